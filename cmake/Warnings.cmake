@@ -1,0 +1,17 @@
+# Our own targets link plenth_warnings: JUCE's recommended set, and errors where CI asks.
+option(PLENTH_WARNINGS_AS_ERRORS "Treat warnings in our own code as errors" OFF)
+
+add_library(plenth_warnings INTERFACE)
+target_link_libraries(plenth_warnings INTERFACE juce::juce_recommended_warning_flags)
+if(PLENTH_WARNINGS_AS_ERRORS)
+    target_compile_options(plenth_warnings INTERFACE -Werror)
+endif()
+
+# The JUCE features this product does without (Debian's JUCE has no bundled FLAC or Ogg).
+set(PLENTH_JUCE_DEFINITIONS
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_CURL=0
+    JUCE_WEB_BROWSER=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0)

@@ -1,0 +1,394 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace plenth
+{
+
+/** The value every loudness and level carries when there is no measurement. */
+constexpr double NoLoudness = -200.0;
+
+/** A loudness (LUFS) counts as measured or learned only above this. */
+constexpr double lowestValidLoudness = -69.0;
+
+//==============================================================================
+/** One loudness-target preset. */
+struct Seed
+{
+    const char* name;
+    const char* description;
+    double lufs;
+};
+
+/** The three presets, in the order of the Seed parameter's choices. Any thread. */
+const std::vector<Seed>& seeds();
+
+/** The parameter snapshot for one call of Engine::process. */
+struct Params
+{
+    float water = 0.0f; // Water percent / 100, 0 to 1.3
+    int seed = 0;       // index into seeds()
+    float sun = 0.0f;   // Sun percent / 100, -1 (darker) to +1 (brighter)
+    bool listen = true; // true = After, false = Before
+};
+
+/** What the engine knows about the track. */
+struct Learned
+{
+    double in = NoLoudness;  // integrated loudness of the track, LUFS
+    double pre = NoLoudness; // follows `in` whenever it is committed
+    double loss = 0.0;       // loudness the dynamics stages take away, dB (0..20)
+    double seconds = 0.0;    // seconds of audible audio heard
+};
+
+/** Learned values that the audio thread writes while the message thread reads them:
+    each field is read and written whole, without a lock (relaxed ordering). */
+struct SharedLearned
+{
+    std::atomic<double> in { NoLoudness };
+    std::atomic<double> pre { NoLoudness };
+    std::atomic<double> loss { 0.0 };
+    std::atomic<double> seconds { 0.0 };
+
+    /** Reads all four fields; they need not come from the same moment. Any thread. */
+    Learned load() const noexcept;
+    /** Writes all four fields. Audio thread. */
+    void store (const Learned& l) noexcept;
+};
+
+//==============================================================================
+/** A biquad section normalised to a0 = 1, transposed direct form II, in double precision. */
+struct Biquad
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double z1 = 0.0, z2 = 0.0;
+
+    double process (double x) noexcept
+    {
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void clearState() noexcept { z1 = z2 = 0.0; }
+    void copyCoefficientsFrom (const Biquad& other) noexcept;
+
+    /** Magnitude response in dB at frequencyHz. */
+    double magnitudeDb (double frequencyHz, double sampleRate) const noexcept;
+};
+
+//==============================================================================
+/** BS.1770 loudness (K-weighting, 100 ms blocks, momentary, short-term and gated integrated)
+    in fixed-size storage, so it can live inside the engine and run on the audio thread.
+
+    Departures from BS.1770: a meter prepared for one channel weights it 2.0 (dual mono);
+    the relative gate is decided per 0.1 LU histogram bin by the bin's centre; momentary and
+    short-term refer to the last complete 100 ms block. */
+class LoudnessMeter
+{
+public:
+    static constexpr int ringSize = 30;       // 3 s of 100 ms blocks
+    static constexpr int histogramBins = 1000; // -70 to +30 LUFS in 0.1 LU steps
+
+    /** Designs the K-weighting for sampleRate and clears everything. Not while feeding. */
+    void prepare (double sampleRate, int numChannels) noexcept;
+    /** Starts a new measurement with the same settings. */
+    void reset() noexcept;
+    /** Feeds numSamples of the first min(numChannels, prepared channels) channels. */
+    void process (const float* const* channelData, int numChannels, int numSamples) noexcept;
+
+    /** Gated integrated loudness since the last reset, LUFS, or NoLoudness. */
+    double integrated() const noexcept;
+    /** Loudness of the last 30 complete blocks (3 s), LUFS, or NoLoudness. */
+    double shortTerm() const noexcept;
+    /** Loudness of the last 4 complete blocks (400 ms), LUFS, or NoLoudness. */
+    double momentary() const noexcept;
+
+    const Biquad& shelfSection() const noexcept { return shelf[0]; }
+    const Biquad& highPassSection() const noexcept { return highPass[0]; }
+
+private:
+    template <int numUsed>
+    void accumulate (const float* const* channelData, int numSamples) noexcept;
+    void finishBlock() noexcept;
+    double meanOfNewest (int count) const noexcept;
+
+    // configuration and coefficients, set by prepare
+    Biquad shelf[2], highPass[2];
+    int channels = 2;
+    int blockLength = 4800;
+    double channelWeight = 1.0;
+
+    // running state
+    int samplesInBlock = 0;
+    double blockSum = 0.0;
+    double blockRing[ringSize] {};
+    int ringIndex = 0;
+    int blocksFilled = 0;
+    double histogramEnergy[histogramBins] {};
+    std::int32_t histogramCount[histogramBins] {};
+};
+
+//==============================================================================
+/** The 4x true-peak interpolation table: three fractional-delay phases (0.25, 0.5 and 0.75
+    of a sample after w3) of eight taps each. Built once, thread-safely, on first use. */
+using TruePeakTaps = std::array<std::array<float, 8>, 3>;
+const TruePeakTaps& tpTaps() noexcept;
+
+/** Peak of the segment from w[3] to w[4]: the largest of |w3| and the three interpolated
+    values. Product and Sum choose the precision the caller's measurement is defined in. */
+template <typename Product, typename Sum, typename Taps, typename Sample>
+inline Sum segmentPeak (const Taps& taps, const Sample* w) noexcept
+{
+    Sum peak = std::abs (static_cast<Sum> (w[3]));
+    for (const auto& phase : taps)
+    {
+        Sum y = 0;
+        for (int j = 0; j < 8; ++j)
+            y += static_cast<Sum> (static_cast<Product> (phase[(size_t) j]) * static_cast<Product> (w[j]));
+        peak = std::max (peak, std::abs (y));
+    }
+    return peak;
+}
+
+/** True-peak level in dBTP of samples start .. start+num-1 (num < 0: to the end) of all
+    channels, or NoLoudness. Any thread. */
+double truePeakDb (const juce::AudioBuffer<float>& buffer, int start, int num);
+
+/** Integrated loudness of the whole buffer in LUFS, or NoLoudness. Any thread. */
+double integratedLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+//==============================================================================
+/** The tone stage: a fourth-order 22 Hz high-pass, a 300 Hz mud cut and low and high
+    shelves that Sun tilts, all scaled by Water. Five sections per channel. */
+class Tone
+{
+public:
+    static constexpr int numSections = 5;
+
+    void prepare (double sampleRate) noexcept;
+    /** Clears the filter states and forces the next update to redesign. */
+    void reset() noexcept;
+    /** Redesigns when water (0..1) or sun (-1..1) moved by 0.002 or more. Audio thread. */
+    void update (float water, float sun) noexcept;
+
+    double process (int channel, double x) noexcept
+    {
+        for (auto& section : sections[(size_t) channel])
+            x = section.process (x);
+        return x;
+    }
+
+    const Biquad& section (int channel, int index) const noexcept { return sections[(size_t) channel][(size_t) index]; }
+    /** Corner of the high shelf, clamped below Nyquist for low sample rates. */
+    double highShelfHz() const noexcept;
+
+private:
+    void design (double water, double sun) noexcept;
+
+    double sampleRate = 48000.0;
+    std::array<std::array<Biquad, numSections>, 2> sections {};
+    float lastToneWater = -1.0f, lastToneSun = -9.0f; // values no control takes
+};
+
+//==============================================================================
+/** Soft-knee feed-forward compressor, linked over both channels, with a threshold the
+    caller sets per chunk. */
+class Compressor
+{
+public:
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+
+    /** Linear gain for this sample pair. referenceLufs is the threshold, slope the
+        fraction of the overshoot removed. */
+    float process (float y0, float y1, double referenceLufs, double slope) noexcept;
+
+private:
+    // coefficients
+    double attack = 0.0, release = 0.0, envelopeCoefficient = 0.0;
+    // running state
+    double envelope = 0.0, reduction = 0.0;
+};
+
+//==============================================================================
+/** True-peak lookahead limiter with a ceiling of 0.89. Each sample's gain is the smallest
+    any inter-sample segment in the lookahead window needs, released over 80 ms and smoothed
+    by a moving average as long as the lookahead, so the gain has arrived when the loud
+    sample leaves the delay line. Output is delayed by lookahead + 3 samples. */
+class TruePeakLimiter
+{
+public:
+    static constexpr float ceiling = 0.89f;
+
+    /** lookaheadSamples is at least 8. Allocates. */
+    void prepare (double sampleRate, int lookaheadSamples);
+    /** Clears the history. startCount lets a test begin the sample counter anywhere. */
+    void reset (std::int64_t startCount = 0) noexcept;
+    /** One stereo sample in, the delayed, limited stereo sample out. */
+    void process (float y0, float y1, float& wet0, float& wet1) noexcept;
+
+    int getLatencySamples() const noexcept { return lookahead + 3; }
+    float currentGain() const noexcept { return limiterGain; }
+
+private:
+    // configuration and coefficients
+    int lookahead = 72;
+    int delayLength = 80; // lookahead + 8
+    float limiterRelease = 0.0f;
+
+    // running state
+    float limiterGain = 1.0f;
+    std::int64_t sampleCount = 0;
+    std::array<float, 16> window0 {}, window1 {}; // each sample twice, so any 8 in a row are contiguous
+    std::vector<float> delay0, delay1;
+    int delayIndex = 0;
+    std::vector<float> queueNeed;        // minimum queue: needs strictly increasing head to tail
+    std::vector<std::int64_t> queueTime; // segment start of each queued need
+    int queueHead = 0, queueTail = 0;
+    std::vector<float> box; // the last `lookahead` gains, for the moving average
+    int boxIndex = 0;
+    double boxSum = 0.0;
+};
+
+//==============================================================================
+/** Hold of the output's four-point true peak. */
+class TruePeakMeter
+{
+public:
+    void reset() noexcept;
+    void clearHold() noexcept { hold = 0.0f; }
+    void process (const float* const* channelData, int numChannels, int numSamples) noexcept;
+    /** Highest true peak since clearHold, dBTP, or NoLoudness. */
+    double holdDb() const noexcept;
+
+private:
+    std::array<std::array<double, 16>, 2> history {}; // each sample twice, as in the limiter
+    std::array<int, 2> historyIndex {};
+    float hold = 0.0f;
+};
+
+//==============================================================================
+/** The mastering engine: learns the track's loudness and masters each block in place
+    towards the seed's target, publishing meters and display columns for the editor. */
+class Engine
+{
+public:
+    static constexpr int numColumns = 512;
+
+    Engine();
+
+    /** Sizes everything for the stream, then resets. Allocates: not on the audio thread. */
+    void prepare (double sampleRate, int maxBlockSize, int numChannels);
+    /** Clears the signal path; keeps the meters, the smoothed controls and what was learned. */
+    void reset() noexcept;
+    /** Restarts learning from l. Audio thread. */
+    void restore (const Learned& l) noexcept;
+    /** Clears everything learned. Audio thread. */
+    void forget() noexcept;
+
+    /** The target loudness for p in LUFS, or NoLoudness while nothing is learned. Any thread. */
+    double targetLufs (const Params& p) const noexcept;
+    /** Redesigns the tone filters for smoothed water (0..1) and sun (-1..1) when they moved. */
+    void updateTone (float water, float sun) noexcept { tone.update (water, sun); }
+
+    /** Measures, learns and masters the buffer in place. Audio thread, after prepare. */
+    void process (juce::AudioBuffer<float>& buffer, const Params& params, bool learn) noexcept;
+
+    /** The delay of the output behind the input, in samples. */
+    int getLatencySamples() const noexcept { return lookahead + 3; }
+    /** The longest run of samples processed as one step. */
+    int chunkLength() const noexcept { return scratch.getNumSamples() / 2; }
+    /** Make-up gain in dB after the slew limit. */
+    double makeUpGainDb() const noexcept { return gainDb; }
+    float saturationAmount() const noexcept { return saturation; }
+    const Tone& toneStage() const noexcept { return tone; }
+
+    // Read by the processor and the editor
+    SharedLearned learned;
+    std::atomic<float> inputShortTerm { (float) NoLoudness };
+    std::atomic<float> outputShortTerm { (float) NoLoudness };
+    std::atomic<float> outputIntegrated { (float) NoLoudness };
+    std::atomic<float> truePeakMax { (float) NoLoudness };
+    std::atomic<float> secondsHeard { 0.0f };
+    std::atomic<bool> resetMeters { false };
+
+    /** Display columns, one every 40 ms: sample peaks in and out and the output's momentary
+        loudness. columnIndex (the newest) is stored with release ordering after the values. */
+    struct Columns
+    {
+        float inputPeak[numColumns] {};
+        float outputPeak[numColumns] {};
+        float loudness[numColumns] {};
+    };
+    Columns columns;
+    std::atomic<int> columnIndex { 0 };
+
+    int lookahead = 72; // limiter lookahead in samples
+
+private:
+    struct Chunk
+    {
+        float* ch0;
+        float* ch1; // ch0 again for a mono buffer
+        int used;   // channels measured and written
+        int length;
+    };
+
+    void processChunk (const Chunk& chunk, const Params& params, bool learn) noexcept;
+    bool isActive (const Chunk& chunk, bool learn) const noexcept;
+    void updateControls (const Chunk& chunk, const Params& params) noexcept;
+    void runChain (const Chunk& chunk) noexcept;
+    void learnFrom (const Chunk& chunk) noexcept;
+    void measureLoss (const Chunk& chunk, double restoredIn) noexcept;
+    void finishColumn() noexcept;
+    void publish() noexcept;
+    void clearLearning() noexcept;
+
+    // configuration set by prepare
+    double sampleRate = 48000.0;
+    int channels = 2;
+    int columnHop = 1920;
+    float gainSmoothing = 0.0f, mixSmoothing = 0.0f;
+
+    // processing stages
+    Tone tone;
+    Compressor compressor;
+    TruePeakLimiter limiter;
+    TruePeakMeter truePeakMeter;
+    LoudnessMeter inputMeter, outputMeter, learnMeter, wetMeter; // learnMeter also gives the loss's input loudness
+
+    // smoothed controls, kept across reset
+    float mix = 0.0f, waterSmooth = 0.0f, gain = 1.0f, saturation = 0.0f, overSmooth = 0.0f;
+    double gainDb = 0.0;
+
+    // per-chunk control values
+    float gainTarget = 1.0f, mixTarget = 0.0f;
+    double compressorReference = 0.0, compressorSlope = 0.0;
+    bool isCompressing = false;
+    double gainSum = 0.0;
+
+    // running state
+    std::vector<float> dry0, dry1; // the unprocessed input, delayed as much as the limiter
+    int dryIndex = 0;
+    float columnInputPeak = 0.0f, columnOutputPeak = 0.0f;
+    int columnCount = 0;
+
+    // learning
+    Learned restored;
+    bool restoreJump = false;
+    double lossNumerator = 0.0, lossDenominator = 0.0, lossSeconds = 0.0;
+
+    // scratch: the wet signal of the current chunk
+    juce::AudioBuffer<float> scratch;
+};
+
+} // namespace plenth

@@ -1,0 +1,79 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Engine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace plenth
+{
+
+/** Parameter IDs, as hosts store them in their projects: never change them. */
+namespace pid
+{
+    const juce::String water { "pl_water" };
+    const juce::String seed { "pl_seed" };
+    const juce::String sun { "pl_sun" };
+    const juce::String listen { "pl_listen" };
+} // namespace pid
+
+/** The plug-in: holds the parameters and the engine, hands each block to the engine and
+    carries requests from the message thread to the audio thread without locks. */
+class Processor : public juce::AudioProcessor
+{
+public:
+    Processor();
+
+    /** The four parameters, in the order the host lists them. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    /** The current parameter values as the engine takes them. Any thread. */
+    Params currentParams() const noexcept;
+    /** Asks the audio thread to forget what was learned ("NEW TRACK"). Message thread. */
+    void forget() noexcept;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "KOV Plenth"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState state;
+    Engine engine;
+    std::atomic<float> outputPeak { 0.0f };                     // linear, taken and zeroed by the editor
+    std::atomic<float> publishedIn { (float) NoLoudness };      // learned loudness as the editor shows it
+
+private:
+    std::atomic<bool> forgetRequested { false };
+    std::atomic<bool> restoreRequested { false };
+    Learned pendingLearned;        // written before restoreRequested is set
+    bool restoreOnPrepare = false; // the next prepareToPlay restores pendingLearned
+
+    // raw parameter values, looked up once so the audio thread never searches by ID
+    std::atomic<float>* water = nullptr;
+    std::atomic<float>* seed = nullptr;
+    std::atomic<float>* sun = nullptr;
+    std::atomic<float>* listen = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
+};
+
+} // namespace plenth
