@@ -1,0 +1,136 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#include "Engine.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+using namespace plenth;
+using namespace plenth::test;
+
+namespace
+{
+    constexpr int latency48k = 75;
+
+    /** Runs both channels of the input through the limiter; returns channel 0's output. */
+    std::vector<float> limit (TruePeakLimiter& limiter, const std::vector<float>& input)
+    {
+        std::vector<float> out (input.size());
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            float other = 0.0f;
+            limiter.process (input[i], input[i], out[i], other);
+            EXPECT_EQ (other, out[i]) << "the gain is linked";
+        }
+        return out;
+    }
+
+    TruePeakLimiter preparedLimiter (double sampleRate)
+    {
+        TruePeakLimiter limiter;
+        limiter.prepare (sampleRate, std::max ((int) std::lround (0.0015 * sampleRate), 8));
+        return limiter;
+    }
+} // namespace
+
+TEST (Limiter, LookaheadAndLatencyFollowTheSampleRate)
+{
+    const struct
+    {
+        double sampleRate;
+        int lookahead;
+    } cases[] = { { 48000.0, 72 }, { 44100.0, 66 }, { 8000.0, 12 }, { 4000.0, 8 }, { 96000.0, 144 } };
+
+    for (const auto& c : cases)
+    {
+        Engine engine;
+        engine.prepare (c.sampleRate, 512, 2);
+        EXPECT_EQ (engine.lookahead, c.lookahead) << c.sampleRate;
+        EXPECT_EQ (engine.getLatencySamples(), c.lookahead + 3) << c.sampleRate;
+    }
+}
+
+TEST (Limiter, SpikeOnAConstantRampsDownAndRecovers)
+{
+    auto limiter = preparedLimiter (48000.0);
+    constexpr int spike = 2000;
+    std::vector<float> input (4000, 0.5f);
+    input[spike] = 2.0f;
+    const auto out = limit (limiter, input);
+
+    const int at = spike + latency48k;
+    EXPECT_FLOAT_EQ (out[at], 0.89f);
+    EXPECT_FLOAT_EQ (out[at - 74], 0.5f);
+    EXPECT_NEAR (out[at - 72], 0.4964f, 5e-5);
+    EXPECT_NEAR (out[at - 36], 0.3577f, 5e-5);
+    EXPECT_NEAR (out[at - 1], 0.2228f, 5e-5);
+    EXPECT_NEAR (out[at + 1], 0.2225f, 5e-5);
+    EXPECT_NEAR (out[at + 200], 0.2341f, 5e-5);
+}
+
+TEST (Limiter, SilenceAndConstantsPassDelayedAndUntouched)
+{
+    auto limiter = preparedLimiter (48000.0);
+    const auto silent = limit (limiter, std::vector<float> (1000, 0.0f));
+    EXPECT_TRUE (std::all_of (silent.begin(), silent.end(), [] (float x) { return x == 0.0f; }));
+    EXPECT_EQ (limiter.currentGain(), 1.0f);
+
+    limiter.reset();
+    const auto constant = limit (limiter, std::vector<float> (1000, 0.5f));
+    for (size_t i = 0; i < constant.size(); ++i)
+        ASSERT_EQ (constant[i], i < latency48k ? 0.0f : 0.5f) << "sample " << i;
+}
+
+TEST (Limiter, FirstLatencySamplesAfterPrepareAreSilentEvenWhenLoud)
+{
+    auto limiter = preparedLimiter (48000.0);
+    const auto out = limit (limiter, std::vector<float> (200, 1.0f));
+    for (int i = 0; i < latency48k; ++i)
+        ASSERT_EQ (out[(size_t) i], 0.0f) << "sample " << i;
+    EXPECT_NE (out[latency48k], 0.0f);
+}
+
+TEST (Limiter, FullScaleSineSettlesAtTheCeilingInSampleAndTruePeak)
+{
+    auto limiter = preparedLimiter (48000.0);
+    const auto in = sine (1, 2.0, 48000.0, 997.0, 1.0);
+    std::vector<float> input (in.getReadPointer (0), in.getReadPointer (0) + in.getNumSamples());
+    const auto out = limit (limiter, input);
+
+    // the last second, once the release has settled
+    juce::AudioBuffer<float> settled (1, 48000);
+    settled.copyFrom (0, 0, out.data() + 48000, 48000);
+    EXPECT_NEAR (settled.getMagnitude (0, 0, 48000), 0.89f, 0.001);
+    EXPECT_NEAR (truePeakDb (settled, 0, -1), 20.0 * std::log10 (0.89), 0.01);
+}
+
+TEST (Limiter, CounterCrossesTwoToTheThirtyOneUnchanged)
+{
+    // Both start with silence, which leaves the limiter in its reset state, so from then on
+    // a limiter whose counter starts just below 2^31 must behave exactly like a fresh one.
+    auto fresh = preparedLimiter (48000.0);
+    auto late = preparedLimiter (48000.0);
+    late.reset ((std::int64_t) std::numeric_limits<std::int32_t>::max() - 500);
+
+    std::vector<float> input (200, 0.0f);
+    const auto loud = noise (1, 0.1, 48000.0, 2.0, 5);
+    input.insert (input.end(), loud.getReadPointer (0), loud.getReadPointer (0) + loud.getNumSamples());
+
+    const auto a = limit (fresh, input);
+    const auto b = limit (late, input);
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ (a[i], b[i]) << "sample " << i;
+    EXPECT_LT (fresh.currentGain(), 0.9f) << "the noise was limited";
+}
+
+TEST (Limiter, NeverExceedsTheCeiling)
+{
+    auto limiter = preparedLimiter (44100.0);
+    const auto loud = noise (1, 1.0, 44100.0, 8.0, 11);
+    std::vector<float> input (loud.getReadPointer (0), loud.getReadPointer (0) + loud.getNumSamples());
+    for (float x : limit (limiter, input))
+        ASSERT_LE (std::abs (x), TruePeakLimiter::ceiling);
+}
