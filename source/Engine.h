@@ -310,6 +310,8 @@ public:
     /** Make-up gain in dB after the slew limit. */
     double makeUpGainDb() const noexcept { return gainDb; }
     float saturationAmount() const noexcept { return saturation; }
+    /** The compressor's ratio as of the last chunk (1.6:1 at 100 % Water, 2.6:1 at 130 %). */
+    double compressionRatio() const noexcept { return 1.0 / (1.0 - compressorSlope); }
     const Tone& toneStage() const noexcept { return tone; }
 
     // Read by the processor and the editor

@@ -1,2 +1,138 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Engine.h"
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
+
+using namespace plenth;
+using namespace plenth::test;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 480;
+
+    // a 1 kHz sine of this amplitude reads (level - 0.01) LUFS
+    juce::AudioBuffer<float> tone (double seconds, double lufs)
+    {
+        return sine (2, seconds, rate, 1000.0, 0.1 * std::pow (10.0, (lufs + 20.0) / 20.0));
+    }
+
+    void play (Engine& engine, juce::AudioBuffer<float> audio, Params params = {}, bool learn = true)
+    {
+        forEachBlock (audio, blockSize, [&] (auto& block) { engine.process (block, params, learn); });
+    }
+
+    struct PreparedEngine : Engine
+    {
+        PreparedEngine() { prepare (rate, blockSize, 2); }
+    };
+
+    double powerMean (double lufsA, double weightA, double lufsB, double weightB)
+    {
+        return 10.0 * std::log10 ((std::pow (10.0, lufsA / 10.0) * weightA + std::pow (10.0, lufsB / 10.0) * weightB) / (weightA + weightB));
+    }
+} // namespace
+
+TEST (Learning, LearnsTheTrackFromScratch)
+{
+    PreparedEngine engine;
+    play (engine, tone (0.45, -20.0));
+    EXPECT_NEAR (engine.learned.in.load(), -20.0, 0.02) << "known after the first 400 ms block";
+
+    play (engine, tone (9.55, -20.0));
+    const auto l = engine.learned.load();
+    EXPECT_NEAR (l.in, -20.0, 0.02);
+    EXPECT_EQ (l.pre, l.in);
+    EXPECT_NEAR (l.seconds, 10.0, 1e-9);
+    EXPECT_FLOAT_EQ (engine.secondsHeard.load(), 10.0f);
+}
+
+TEST (Learning, RestoredValuesBlendWithWhatIsHeardByListeningTime)
+{
+    PreparedEngine engine;
+    engine.restore ({ -12.0, -12.0, 2.0, 30.0 });
+    play (engine, tone (30.0, -14.0));
+    const auto l = engine.learned.load();
+    EXPECT_NEAR (l.in, powerMean (-12.0, 30.0, -14.0, 30.0), 0.02);
+    EXPECT_NEAR (l.in, -12.9, 0.05);
+    EXPECT_NEAR (l.seconds, 60.0, 1e-6);
+}
+
+TEST (Learning, RestoredLoudnessWithNoSecondsStillWeighsOneSecond)
+{
+    PreparedEngine engine;
+    engine.restore ({ -12.0, -12.0, 0.0, 0.0 });
+    play (engine, tone (2.0, -14.0));
+    EXPECT_NEAR (engine.learned.in.load(), powerMean (-12.0, 1.0, -14.0, 2.0), 0.02);
+}
+
+TEST (Learning, SilenceAndLearnOffTeachNothing)
+{
+    PreparedEngine engine;
+    juce::AudioBuffer<float> silence (2, (int) rate * 3);
+    silence.clear();
+    play (engine, silence);
+    play (engine, tone (2.0, -20.0), {}, false);
+
+    const auto l = engine.learned.load();
+    EXPECT_EQ (l.in, NoLoudness);
+    EXPECT_EQ (l.seconds, 0.0);
+    EXPECT_EQ (engine.targetLufs ({ 1.0f, 0, 0.0f, true }), NoLoudness);
+}
+
+TEST (Learning, TargetFollowsSeedAndWater)
+{
+    PreparedEngine engine;
+    engine.restore ({ -20.0, -20.0, 0.0, 30.0 });
+    const struct
+    {
+        float water;
+        int seed;
+        double expected;
+    } cases[] = {
+        { 0.5f, 0, -17.0 }, { 1.0f, 0, -14.0 }, { 1.3f, 0, -9.5 }, { 0.0f, 0, -20.0 },
+        { 1.0f, 1, -11.0 }, { 1.0f, 2, -9.0 },  { 1.0f, 7, -9.0 }, { 1.0f, -1, -14.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (engine.targetLufs ({ c.water, c.seed, 0.0f, true }), c.expected, 1e-5)
+            << "water " << c.water << ", seed " << c.seed;
+}
+
+TEST (Learning, ForgetClearsEverythingLearned)
+{
+    PreparedEngine engine;
+    play (engine, tone (2.0, -20.0));
+    engine.forget();
+    const auto l = engine.learned.load();
+    EXPECT_EQ (l.in, NoLoudness);
+    EXPECT_EQ (l.pre, NoLoudness);
+    EXPECT_EQ (l.loss, 0.0);
+    EXPECT_EQ (l.seconds, 0.0);
+    EXPECT_EQ (engine.secondsHeard.load(), 0.0f);
+}
+
+TEST (Learning, LossIsLearnedAtOnceFromScratchButWaitsTenSecondsAfterARestore)
+{
+    const Params mastering { 1.3f, 2, 0.0f, true }; // loud enough that the dynamics stages bite
+    const auto loud = tone (4.0, -10.0);
+
+    PreparedEngine scratch;
+    play (scratch, loud, mastering);
+    const double learnedLoss = scratch.learned.loss.load();
+    EXPECT_GT (learnedLoss, 0.5);
+    EXPECT_LE (learnedLoss, 20.0);
+
+    PreparedEngine restoredEngine;
+    restoredEngine.restore ({ -10.0, -10.0, 7.0, 30.0 });
+    play (restoredEngine, loud, mastering);
+    EXPECT_EQ (restoredEngine.learned.loss.load(), 7.0) << "within the first 10 s the restored loss stands";
+    play (restoredEngine, tone (8.0, -10.0), mastering);
+    EXPECT_NE (restoredEngine.learned.loss.load(), 7.0) << "after 10 s of measurement it follows";
+
+    // after forget the loss updates from scratch again, without the wait
+    restoredEngine.forget();
+    play (restoredEngine, loud, mastering);
+    EXPECT_GT (restoredEngine.learned.loss.load(), 0.5);
+}

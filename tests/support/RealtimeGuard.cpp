@@ -76,8 +76,14 @@ namespace plenth::test
 {
 
 RealtimeGuard::RealtimeGuard()
-    : allocationsAtStart (allocationCount), locksAtStart (lockCount)
 {
+    // the first lock looks up the real function, which may lock on its own
+    pthread_mutex_t warmUp = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_lock (&warmUp);
+    pthread_mutex_unlock (&warmUp);
+
+    allocationsAtStart = allocationCount;
+    locksAtStart = lockCount;
     isWatching = true;
 }
 
