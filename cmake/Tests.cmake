@@ -18,6 +18,7 @@ add_executable(plenth_engine_tests
     tests/Engine/ChainTest.cpp
     tests/Engine/MeteringTest.cpp
     tests/Engine/MasteringTest.cpp)
+target_include_directories(plenth_engine_tests PRIVATE tools)
 target_link_libraries(plenth_engine_tests PRIVATE
     plenth_engine plenth_test_support GTest::gtest_main PkgConfig::EBUR128 plenth_warnings)
 gtest_discover_tests(plenth_engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)

@@ -1,2 +1,66 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Engine.h"
+#include "SyntheticSong.h"
+#include "support/Signals.h"
+
+#include <ebur128.h>
 #include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace plenth;
+using namespace plenth::test;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+
+    double libebur128Integrated (const juce::AudioBuffer<float>& b)
+    {
+        auto* state = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I);
+        std::vector<float> interleaved ((size_t) b.getNumSamples() * 2);
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                interleaved[(size_t) (2 * i + ch)] = b.getSample (ch, i);
+        ebur128_add_frames_float (state, interleaved.data(), (size_t) b.getNumSamples());
+        double loudness = 0.0;
+        ebur128_loudness_global (state, &loudness);
+        ebur128_destroy (&state);
+        return loudness;
+    }
+
+    const juce::AudioBuffer<float>& song()
+    {
+        static const auto s = syntheticSong (rate, 60.0);
+        return s;
+    }
+} // namespace
+
+class Mastering : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (Mastering, SecondPassReachesTheSeedUnderTheCeiling)
+{
+    const int seed = GetParam();
+    const Params full { 1.0f, seed, 0.0f, true };
+    ASSERT_NEAR (libebur128Integrated (song()), -22.0, 0.2);
+
+    Engine engine;
+    engine.prepare (rate, 512, 2);
+    juce::AudioBuffer<float> pass;
+    for (int round = 0; round < 2; ++round)
+    {
+        pass.makeCopyOf (song());
+        forEachBlock (pass, 512, [&] (auto& block) { engine.process (block, full, true); });
+    }
+
+    const double measured = libebur128Integrated (pass);
+    EXPECT_NEAR (measured, seeds()[(size_t) seed].lufs, 1.0) << seeds()[(size_t) seed].name;
+    EXPECT_LE (pass.getMagnitude (0, pass.getNumSamples()), TruePeakLimiter::ceiling);
+    std::cout << "[ MEASURED ] " << seeds()[(size_t) seed].name << ": " << measured << " LUFS, learned " << engine.learned.in.load()
+              << " LUFS, loss " << engine.learned.loss.load() << " dB" << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P (Seeds, Mastering, ::testing::Values (0, 1, 2));

@@ -1,2 +1,110 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Engine.h"
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
+
+using namespace plenth;
+using namespace plenth::test;
+
+namespace
+{
+    constexpr int blockSize = 512;
+    const Params dry { 0.0f, 0, 0.0f, true };
+
+    struct PreparedEngine : Engine
+    {
+        PreparedEngine (double rate = 48000.0, int channels = 2) { prepare (rate, blockSize, channels); }
+    };
+
+    void play (Engine& engine, juce::AudioBuffer<float>& audio, Params params = dry)
+    {
+        forEachBlock (audio, blockSize, [&] (auto& block) { engine.process (block, params, true); });
+    }
+
+    int columnsWritten (Engine& engine, int before) { return (engine.columnIndex.load() - before + Engine::numColumns) % Engine::numColumns; }
+} // namespace
+
+TEST (Metering, NothingIsPublishedBeforeThereIsSomethingToSay)
+{
+    PreparedEngine engine;
+    for (auto* value : { &engine.inputShortTerm, &engine.outputShortTerm, &engine.outputIntegrated, &engine.truePeakMax })
+        EXPECT_EQ (value->load(), (float) NoLoudness);
+    EXPECT_EQ (engine.secondsHeard.load(), 0.0f);
+    EXPECT_EQ (engine.columnIndex.load(), 0);
+
+    auto audio = sine (2, 2.9, 48000.0, 1000.0, 0.1);
+    play (engine, audio);
+    EXPECT_EQ (engine.inputShortTerm.load(), (float) NoLoudness) << "short-term needs 3 s";
+    EXPECT_NEAR (engine.outputIntegrated.load(), -19.99f, 0.01f);
+    EXPECT_NEAR (engine.truePeakMax.load(), -20.0f, 0.01f);
+}
+
+TEST (Metering, ColumnsEveryFortyMilliseconds)
+{
+    for (auto [rate, hop] : { std::pair { 48000.0, 1920 }, std::pair { 44100.0, 1764 } })
+    {
+        PreparedEngine engine (rate);
+        auto audio = noise (2, 25.0 * hop / rate + 10.0 / rate, rate, 0.2, 1);
+        play (engine, audio);
+        EXPECT_EQ (columnsWritten (engine, 0), 25) << rate;
+        EXPECT_NEAR (engine.columns.outputPeak[25], 0.2f, 0.01f) << rate;
+        EXPECT_NEAR (engine.columns.loudness[25], engine.outputIntegrated.load(), 1.0f) << "momentary of steady noise";
+    }
+}
+
+TEST (Metering, ConstantHalfHoldsMinusSixDbTruePeakAndHalfColumns)
+{
+    PreparedEngine engine;
+    const auto constant = [] { return makeBuffer (2, 48000, [] (int, int) { return 0.5f; }); };
+    auto audio = constant();
+    play (engine, audio);
+    EXPECT_GT (engine.truePeakMax.load(), -6.0f) << "the step out of the delay line overshoots between samples";
+
+    // once the step has passed, the hold reads the constant itself
+    engine.resetMeters = true;
+    audio = constant();
+    play (engine, audio);
+    EXPECT_NEAR (engine.truePeakMax.load(), -6.02f, 0.005f);
+    const int newest = engine.columnIndex.load();
+    EXPECT_EQ (engine.columns.outputPeak[newest], 0.5f);
+    EXPECT_EQ (engine.columns.inputPeak[newest], 0.5f);
+    EXPECT_LT (engine.columns.loudness[newest], -69.0f) << "K-weighting removes DC";
+}
+
+TEST (Metering, ResetClearsTheOutputMetersButNotWhatWasLearned)
+{
+    PreparedEngine engine;
+    auto audio = sine (2, 4.0, 48000.0, 1000.0, 0.1);
+    play (engine, audio);
+    ASSERT_GT (engine.outputShortTerm.load(), -69.0f);
+
+    auto gap = sine (2, 0.1, 48000.0, 1000.0, 0.01); // so that no loud sample is still in the delay line
+    play (engine, gap);
+    const double learnedIn = engine.learned.in.load();
+    engine.resetMeters = true;
+    auto quiet = sine (2, (double) blockSize / 48000.0, 48000.0, 1000.0, 0.01);
+    play (engine, quiet);
+    EXPECT_EQ (engine.outputIntegrated.load(), (float) NoLoudness);
+    EXPECT_EQ (engine.outputShortTerm.load(), (float) NoLoudness);
+    EXPECT_EQ (engine.inputShortTerm.load(), (float) NoLoudness);
+    EXPECT_NEAR (engine.truePeakMax.load(), -40.0f, 0.5f) << "the hold restarts from the new chunk";
+    EXPECT_NEAR (engine.learned.in.load(), learnedIn, 0.01) << "learning goes on, untouched by the reset";
+    EXPECT_FALSE (engine.resetMeters.load());
+}
+
+TEST (Metering, OneMeasuredChannelUsesChannelZeroForOutputPeaks)
+{
+    PreparedEngine engine (48000.0, 1);
+    auto audio = makeBuffer (2, 1920 * 3, [] (int ch, int) { return ch == 0 ? 0.25f : 0.75f; });
+    play (engine, audio);
+    const int newest = engine.columnIndex.load();
+    EXPECT_EQ (engine.columns.outputPeak[newest], 0.25f);
+    EXPECT_EQ (engine.columns.inputPeak[newest], 0.75f) << "the second input channel feeds the internal path";
+
+    PreparedEngine monoBuffer (48000.0, 1);
+    auto mono = makeBuffer (1, 1920 * 3, [] (int, int i) { return i % 2 == 0 ? 0.25f : -0.3f; });
+    play (monoBuffer, mono);
+    EXPECT_EQ (monoBuffer.columns.inputPeak[monoBuffer.columnIndex.load()], 0.3f);
+}
