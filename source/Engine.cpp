@@ -35,6 +35,29 @@ namespace
         return std::max ((int) std::lround (0.0015 * sampleRate), 8);
     }
 
+    // Ring positions without integer division, which costs more than the rest of a sample.
+    inline int ringAdd (int index, int step, int size) noexcept
+    {
+        index += step;
+        return index >= size ? index - size : index;
+    }
+    inline int ringPrevious (int index, int size) noexcept { return index == 0 ? size - 1 : index - 1; }
+
+    // tanh in double from one exponential, rounded to float: the float tanh to within its
+    // last bit, at a fraction of the cost of tanhf. Near zero the series avoids the
+    // cancellation in e - 1; far out tanh is 1 to double precision.
+    inline float fastTanh (float x) noexcept
+    {
+        const double v = x;
+        const double magnitude = std::abs (v);
+        if (magnitude < 1.0e-3)
+            return (float) (v - v * v * v / 3.0 + 2.0 * v * v * v * v * v / 15.0);
+        if (magnitude > 20.0)
+            return v > 0.0 ? 1.0f : -1.0f;
+        const double e = std::exp (2.0 * v);
+        return (float) ((e - 1.0) / (e + 1.0));
+    }
+
     constexpr double activityThreshold = 1.0e-6; // mean square of -60 dBFS
     constexpr double lossMemorySeconds = 8.0;
     constexpr double lossSettleSeconds = 10.0;
@@ -449,7 +472,8 @@ float Compressor::process (float y0, float y1, double referenceLufs, double slop
     envelope = envelopeCoefficient * envelope + (1.0 - envelopeCoefficient) * power;
 
     // +3 dB: a sine's mean square sits 3 dB under its peak
-    const double overDb = 10.0 * std::log10 (envelope + 1.0e-12) + 3.0 - referenceLufs;
+    constexpr double tenOverLn10 = 4.3429448190325182765;
+    const double overDb = tenOverLn10 * std::log (envelope + 1.0e-12) + 3.0 - referenceLufs;
 
     double wanted = 0.0;
     if (overDb > kneeHalfWidthDb)
@@ -459,7 +483,8 @@ float Compressor::process (float y0, float y1, double referenceLufs, double slop
 
     const double c = wanted > reduction ? attack : release;
     reduction = c * reduction + (1.0 - c) * wanted;
-    return (float) std::pow (10.0, -reduction / 20.0);
+    constexpr double ln10Over20 = 0.11512925464970228420;
+    return (float) std::exp (-reduction * ln10Over20);
 }
 
 //==============================================================================
@@ -478,8 +503,7 @@ void TruePeakLimiter::prepare (double sampleRate, int lookaheadSamples)
 
 void TruePeakLimiter::reset (std::int64_t startCount) noexcept
 {
-    window0.fill (0.0f);
-    window1.fill (0.0f);
+    segmentPeaks.reset();
     std::fill (delay0.begin(), delay0.end(), 0.0f);
     std::fill (delay1.begin(), delay1.end(), 0.0f);
     std::fill (box.begin(), box.end(), 1.0f);
@@ -495,19 +519,14 @@ void TruePeakLimiter::process (float y0, float y1, float& wet0, float& wet1) noe
     // Legend: c = this sample's count since reset; the segment from sample c-4 to c-3 is
     // judged now, and the sample leaving the delay line is c - lookahead - 3.
     const std::int64_t c = sampleCount++;
-    const int slot = (int) (c & 7);
-    window0[(size_t) slot] = window0[(size_t) slot + 8] = y0;
-    window1[(size_t) slot] = window1[(size_t) slot + 8] = y1;
+    const float peak = segmentPeaks.push (y0, y1);
     delay0[(size_t) delayIndex] = y0;
     delay1[(size_t) delayIndex] = y1;
     wet0 = wet1 = 0.0f;
 
-    if (c >= 7)
+    if (c >= 7) // the window holds eight samples
     {
-        const auto& taps = tpTaps();
-        const int oldest = (int) ((c + 1) & 7);
-        const float peak = std::max (segmentPeak<float, float> (taps, window0.data() + oldest),
-                                     segmentPeak<float, float> (taps, window1.data() + oldest));
+        // ceiling / peak where the peak is over the ceiling, 1 elsewhere, without a branch
         const float need = peak > ceiling ? ceiling / peak : 1.0f;
         const std::int64_t segment = c - 4;
         const int queueSize = lookahead + 2;
@@ -516,74 +535,54 @@ void TruePeakLimiter::process (float y0, float y1, float& wet0, float& wet1) noe
         // so its head is the deepest need of the window.
         while (queueTail != queueHead)
         {
-            const int back = (queueTail - 1 + queueSize) % queueSize;
+            const int back = ringPrevious (queueTail, queueSize);
             if (queueNeed[(size_t) back] < need)
                 break;
             queueTail = back;
         }
         queueNeed[(size_t) queueTail] = need;
         queueTime[(size_t) queueTail] = segment;
-        queueTail = (queueTail + 1) % queueSize;
+        queueTail = ringAdd (queueTail, 1, queueSize);
 
         while (queueHead != queueTail && queueTime[(size_t) queueHead] <= segment - lookahead)
-            queueHead = (queueHead + 1) % queueSize;
+            queueHead = ringAdd (queueHead, 1, queueSize);
 
         if (c - 3 >= lookahead)
         {
+            // instant attack, 80 ms release
             const float deepest = queueNeed[(size_t) queueHead];
-            if (deepest < limiterGain)
-                limiterGain = deepest;
-            else
-                limiterGain += (deepest - limiterGain) * limiterRelease;
+            limiterGain = deepest < limiterGain ? deepest : limiterGain + (deepest - limiterGain) * limiterRelease;
 
             boxSum += (double) (limiterGain - box[(size_t) boxIndex]);
             box[(size_t) boxIndex] = limiterGain;
-            boxIndex = (boxIndex + 1) % lookahead;
+            boxIndex = ringAdd (boxIndex, 1, lookahead);
             const float g = (float) (boxSum / lookahead);
 
-            const int out = (delayIndex + 5) % delayLength; // written lookahead + 3 samples ago
+            const int out = ringAdd (delayIndex, 5, delayLength); // written lookahead + 3 samples ago
             wet0 = std::clamp (delay0[(size_t) out] * g, -ceiling, ceiling);
             wet1 = std::clamp (delay1[(size_t) out] * g, -ceiling, ceiling);
         }
     }
 
-    delayIndex = (delayIndex + 1) % delayLength;
+    delayIndex = ringAdd (delayIndex, 1, delayLength);
 }
 
 //==============================================================================
 void TruePeakMeter::reset() noexcept
 {
-    for (auto& h : history)
-        h.fill (0.0);
-    historyIndex.fill (0);
+    history.reset();
     hold = 0.0f;
 }
 
 void TruePeakMeter::process (const float* const* channelData, int numChannels, int numSamples) noexcept
 {
-    // The output meter works in double throughout, taps included.
-    static const auto taps = []
-    {
-        std::array<std::array<double, 8>, 3> t {};
-        for (size_t p = 0; p < 3; ++p)
-            for (size_t j = 0; j < 8; ++j)
-                t[p][j] = tpTaps()[p][j];
-        return t;
-    }();
-
+    // The output meter works in double throughout, taps included. A single channel leaves
+    // the second one silent, which adds nothing to the peak.
+    const float* left = channelData[0];
+    const float* right = numChannels > 1 ? channelData[1] : nullptr;
     double peak = 0.0;
-    for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
-    {
-        auto& h = history[(size_t) ch];
-        int index = historyIndex[(size_t) ch];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            h[(size_t) index] = h[(size_t) index + 8] = channelData[ch][i];
-            index = (index + 1) & 7;
-            peak = std::max (peak, segmentPeak<double, double> (taps, h.data() + index));
-        }
-        historyIndex[(size_t) ch] = index;
-    }
+    for (int i = 0; i < numSamples; ++i)
+        peak = std::max (peak, history.push (left[i], right != nullptr ? right[i] : 0.0));
     hold = std::max (hold, (float) peak);
 }
 
@@ -805,9 +804,9 @@ void Engine::runChain (const Chunk& chunk) noexcept
 
         dry0[(size_t) dryIndex] = x0;
         dry1[(size_t) dryIndex] = x1;
-        const int delayed = (dryIndex + 5) % delayLength; // lookahead + 3 samples ago
+        const int delayed = ringAdd (dryIndex, 5, delayLength); // lookahead + 3 samples ago
         const float d0 = dry0[(size_t) delayed], d1 = dry1[(size_t) delayed];
-        dryIndex = (dryIndex + 1) % delayLength;
+        dryIndex = ringAdd (dryIndex, 1, delayLength);
 
         g += (gainTarget - g) * (1.0f - gc);
         sumOfGains += g;
@@ -823,8 +822,8 @@ void Engine::runChain (const Chunk& chunk) noexcept
         }
 
         constexpr float drive = 1.4f;
-        y0 += (std::tanh (drive * y0) / drive - y0) * sat;
-        y1 += (std::tanh (drive * y1) / drive - y1) * sat;
+        y0 += (fastTanh (drive * y0) / drive - y0) * sat;
+        y1 += (fastTanh (drive * y1) / drive - y1) * sat;
 
         float wet0, wet1;
         limiter.process (y0, y1, wet0, wet1);

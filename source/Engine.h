@@ -145,8 +145,8 @@ const TruePeakTaps& tpTaps() noexcept;
 
 /** Peak of the segment from w[3] to w[4]: the largest of |w3| and the three interpolated
     values. Product and Sum choose the precision the caller's measurement is defined in. */
-template <typename Product, typename Sum, typename Taps, typename Sample>
-inline Sum segmentPeak (const Taps& taps, const Sample* w) noexcept
+template <typename Product, typename Sum, typename Sample>
+inline Sum segmentPeak (const TruePeakTaps& taps, const Sample* w) noexcept
 {
     Sum peak = std::abs (static_cast<Sum> (w[3]));
     for (const auto& phase : taps)
@@ -158,6 +158,63 @@ inline Sum segmentPeak (const Taps& taps, const Sample* w) noexcept
     }
     return peak;
 }
+
+/** The segment peak of two channels at once, over the last eight samples pushed, in the
+    precision T. Eight lanes hold channel 0's three phases, channel 1's three and two idle
+    ones with zero taps; each lane sums its products in tap order, exactly as segmentPeak does, and the
+    compiler runs the lanes side by side. */
+template <typename T>
+class StereoSegmentPeak
+{
+public:
+    StereoSegmentPeak() noexcept
+    {
+        for (size_t j = 0; j < 8; ++j)
+            for (size_t lane = 0; lane < 6; ++lane)
+                taps[j].v[lane] = static_cast<T> (tpTaps()[lane % 3][j]);
+    }
+
+    void reset() noexcept
+    {
+        for (auto& slotLanes : window)
+            std::fill (std::begin (slotLanes.v), std::end (slotLanes.v), T (0));
+        oldest = 0;
+    }
+
+    /** Takes the newest sample of each channel; returns the peak of the segment that starts
+        four samples before it (its w3). */
+    T push (T x0, T x1) noexcept
+    {
+        // Whole vectors of one value each, stored twice from registers: a load that has to
+        // gather pieces of several recent stores would stall the loop.
+        Lanes in;
+        for (size_t lane = 0; lane < 8; ++lane)
+            in.v[lane] = lane < 3 ? x0 : x1; // lanes 6 and 7 have zero taps
+        window[(size_t) oldest] = in;
+        window[(size_t) oldest + 8] = in;
+        oldest = (oldest + 1) & 7;
+
+        const Lanes* w = window.data() + oldest;
+        T sum[8] {};
+        for (size_t j = 0; j < 8; ++j)
+            for (size_t lane = 0; lane < 8; ++lane)
+                sum[lane] += taps[j].v[lane] * w[j].v[lane];
+
+        T peak = std::max (std::abs (w[3].v[0]), std::abs (w[3].v[3]));
+        for (T y : sum)
+            peak = std::max (peak, std::abs (y));
+        return peak;
+    }
+
+private:
+    struct alignas (32) Lanes
+    {
+        T v[8];
+    };
+    std::array<Lanes, 8> taps {};
+    std::array<Lanes, 16> window {}; // each sample twice, so any eight in a row are contiguous
+    int oldest = 0;                  // the slot the next sample goes to
+};
 
 /** True-peak level in dBTP of samples start .. start+num-1 (num < 0: to the end) of all
     channels, or NoLoudness. Any thread. */
@@ -248,7 +305,7 @@ private:
     // running state
     float limiterGain = 1.0f;
     std::int64_t sampleCount = 0;
-    std::array<float, 16> window0 {}, window1 {}; // each sample twice, so any 8 in a row are contiguous
+    StereoSegmentPeak<float> segmentPeaks;
     std::vector<float> delay0, delay1;
     int delayIndex = 0;
     std::vector<float> queueNeed;        // minimum queue: needs strictly increasing head to tail
@@ -271,8 +328,7 @@ public:
     double holdDb() const noexcept;
 
 private:
-    std::array<std::array<double, 16>, 2> history {}; // each sample twice, as in the limiter
-    std::array<int, 2> historyIndex {};
+    StereoSegmentPeak<double> history; // the last eight output samples
     float hold = 0.0f;
 };
 
