@@ -94,16 +94,7 @@ void SharedLearned::store (const Learned& l) noexcept
 }
 
 //==============================================================================
-void Biquad::copyCoefficientsFrom (const Biquad& other) noexcept
-{
-    b0 = other.b0;
-    b1 = other.b1;
-    b2 = other.b2;
-    a1 = other.a1;
-    a2 = other.a2;
-}
-
-double Biquad::magnitudeDb (double frequencyHz, double sampleRate) const noexcept
+double BiquadCoefficients::magnitudeDb (double frequencyHz, double sampleRate) const noexcept
 {
     const auto z = std::polar (1.0, -2.0 * pi * frequencyHz / sampleRate); // z^-1
     const auto h = (b0 + b1 * z + b2 * z * z) / (1.0 + a1 * z + a2 * z * z);
@@ -119,25 +110,23 @@ void LoudnessMeter::prepare (double sampleRate, int numChannels) noexcept
         const double k = std::tan (5284.078578647628 / sampleRate);
         const double q = 0.7071752369554196, vh = 1.5848647011308556, vb = 1.2587209302325617;
         const double a0 = 1.0 + k / q + k * k;
-        Biquad s;
+        BiquadCoefficients& s = shelf.c;
         s.b0 = (vh + vb * k / q + k * k) / a0;
         s.b1 = 2.0 * (k * k - vh) / a0;
         s.b2 = (vh - vb * k / q + k * k) / a0;
         s.a1 = 2.0 * (k * k - 1.0) / a0;
         s.a2 = (1.0 - k / q + k * k) / a0;
-        shelf[0] = shelf[1] = s;
     }
     {
         const double k = std::tan (119.8061151453059 / sampleRate);
         const double q = 0.5003270373238773;
         const double a0 = 1.0 + k / q + k * k;
-        Biquad h;
+        BiquadCoefficients& h = highPass.c;
         h.b0 = 1.0;
         h.b1 = -2.0;
         h.b2 = 1.0;
         h.a1 = 2.0 * (k * k - 1.0) / a0;
         h.a2 = (1.0 - k / q + k * k) / a0;
-        highPass[0] = highPass[1] = h;
     }
 
     channels = numChannels < 2 ? 1 : 2;
@@ -148,11 +137,8 @@ void LoudnessMeter::prepare (double sampleRate, int numChannels) noexcept
 
 void LoudnessMeter::reset() noexcept
 {
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        shelf[ch].clearState();
-        highPass[ch].clearState();
-    }
+    shelf.clearState();
+    highPass.clearState();
     samplesInBlock = 0;
     blockSum = 0.0;
     std::fill (std::begin (blockRing), std::end (blockRing), 0.0);
@@ -160,57 +146,77 @@ void LoudnessMeter::reset() noexcept
     blocksFilled = 0;
     std::fill (std::begin (histogramEnergy), std::end (histogramEnergy), 0.0);
     std::fill (std::begin (histogramCount), std::end (histogramCount), 0);
+    integratedCache = NoLoudness;
+    isIntegratedCurrent = true;
 }
 
-void LoudnessMeter::process (const float* const* channelData, int numChannels, int numSamples) noexcept
+// One call's worth of feeding, with the filters and the block sum in locals. Both channels
+// always run; a missing one is fed silence and so adds nothing. The additions into the block
+// sum happen sample by sample in the same order however the stream is split into calls, so
+// the readings do not depend on the split.
+struct LoudnessMeter::Run
 {
-    if (numSamples <= 0)
-        return;
-
-    if (std::min (numChannels, channels) >= 2)
-        accumulate<2> (channelData, numSamples);
-    else if (numChannels >= 1)
-        accumulate<1> (channelData, numSamples);
-    else
-        accumulate<0> (channelData, numSamples);
-}
-
-template <int numUsed>
-void LoudnessMeter::accumulate (const float* const* channelData, int numSamples) noexcept
-{
-    // Work on local copies of the filters and the block sum; the additions into blockSum
-    // happen sample by sample in the same order however the stream is split into calls.
-    Biquad s[2] = { shelf[0], shelf[1] };
-    Biquad h[2] = { highPass[0], highPass[1] };
-    double sum = blockSum;
-    int inBlock = samplesInBlock;
-
-    for (int i = 0; i < numSamples; ++i)
+    Run (LoudnessMeter& m, const float* const* channelData, int numChannels) noexcept
+        : meter (m),
+          left (std::min (numChannels, m.channels) > 0 ? channelData[0] : nullptr),
+          right (std::min (numChannels, m.channels) > 1 ? channelData[1] : nullptr),
+          shelf (m.shelf), highPass (m.highPass), sum (m.blockSum), inBlock (m.samplesInBlock)
     {
-        double energy = 0.0;
-        for (int ch = 0; ch < numUsed; ++ch)
-        {
-            const double y = h[ch].process (s[ch].process (finiteOrZero (channelData[ch][i])));
-            energy += y * y;
-        }
-        sum += energy * channelWeight;
+    }
 
-        if (++inBlock == blockLength)
+    void step (int i) noexcept
+    {
+        double x[2] = { left != nullptr ? finiteOrZero (left[i]) : 0.0, right != nullptr ? finiteOrZero (right[i]) : 0.0 };
+        shelf.process (x);
+        highPass.process (x);
+        sum += (x[0] * x[0] + x[1] * x[1]) * meter.channelWeight;
+
+        if (++inBlock == meter.blockLength)
         {
-            blockSum = sum;
-            finishBlock();
+            meter.blockSum = sum;
+            meter.finishBlock();
             sum = 0.0;
             inBlock = 0;
         }
     }
 
-    for (int ch = 0; ch < numUsed; ++ch)
+    void finish() noexcept
     {
-        shelf[ch] = s[ch];
-        highPass[ch] = h[ch];
+        meter.shelf = shelf;
+        meter.highPass = highPass;
+        meter.blockSum = sum;
+        meter.samplesInBlock = inBlock;
     }
-    blockSum = sum;
-    samplesInBlock = inBlock;
+
+    LoudnessMeter& meter;
+    const float* left;
+    const float* right;
+    StereoBiquad shelf, highPass;
+    double sum;
+    int inBlock;
+};
+
+void LoudnessMeter::process (const float* const* channelData, int numChannels, int numSamples) noexcept
+{
+    Run run (*this, channelData, numChannels);
+    for (int i = 0; i < numSamples; ++i)
+        run.step (i);
+    run.finish();
+}
+
+void LoudnessMeter::processPair (LoudnessMeter& a, const float* const* dataA, LoudnessMeter& b, const float* const* dataB,
+                                 int numChannels, int numSamples) noexcept
+{
+    // Each filter chain waits on its own previous sample; two chains side by side keep
+    // the processor busy while the other waits.
+    Run runA (a, dataA, numChannels), runB (b, dataB, numChannels);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        runA.step (i);
+        runB.step (i);
+    }
+    runA.finish();
+    runB.finish();
 }
 
 void LoudnessMeter::finishBlock() noexcept
@@ -236,6 +242,7 @@ void LoudnessMeter::finishBlock() noexcept
         const int bin = std::clamp ((int) ((lufs - absoluteGateLufs) / binWidthLu), 0, histogramBins - 1);
         histogramEnergy[bin] += power;
         histogramCount[bin] += 1;
+        isIntegratedCurrent = false;
     }
 }
 
@@ -248,6 +255,16 @@ double LoudnessMeter::meanOfNewest (int count) const noexcept
 }
 
 double LoudnessMeter::integrated() const noexcept
+{
+    if (! isIntegratedCurrent)
+    {
+        integratedCache = gatedLoudness();
+        isIntegratedCurrent = true;
+    }
+    return integratedCache;
+}
+
+double LoudnessMeter::gatedLoudness() const noexcept
 {
     double energy = 0.0;
     std::int64_t count = 0;
@@ -354,9 +371,8 @@ void Tone::prepare (double newSampleRate) noexcept
 
 void Tone::reset() noexcept
 {
-    for (auto& channel : sections)
-        for (auto& s : channel)
-            s.clearState();
+    for (auto& s : sections)
+        s.clearState();
     lastToneWater = -1.0f;
 }
 
@@ -390,7 +406,7 @@ void Tone::design (double w, double s) noexcept
         return Angle { std::cos (omega), std::sin (omega) };
     };
 
-    Biquad highPass;
+    BiquadCoefficients highPass;
     {
         const auto [c, sn] = angle (22.0);
         const double alpha = sn / 1.414;
@@ -401,7 +417,7 @@ void Tone::design (double w, double s) noexcept
         highPass.a2 = (1.0 - alpha) / a0;
     }
 
-    Biquad mudCut;
+    BiquadCoefficients mudCut;
     {
         const auto [c, sn] = angle (300.0);
         const double a = std::pow (10.0, -1.2 * w / 40.0);
@@ -415,7 +431,7 @@ void Tone::design (double w, double s) noexcept
 
     constexpr double slopeOneAlpha = 0.5 * 1.4142135623730951;
 
-    Biquad lowShelf;
+    BiquadCoefficients lowShelf;
     {
         const auto [c, sn] = angle (90.0);
         const double a = std::pow (10.0, (1.0 - 1.5 * s) * w / 40.0);
@@ -428,7 +444,7 @@ void Tone::design (double w, double s) noexcept
         lowShelf.a2 = ((a + 1.0) + (a - 1.0) * c - k) / a0;
     }
 
-    Biquad highShelf;
+    BiquadCoefficients highShelf;
     {
         const auto [c, sn] = angle (highShelfHz());
         const double a = std::pow (10.0, (1.5 + 2.5 * s) * w / 40.0);
@@ -442,14 +458,11 @@ void Tone::design (double w, double s) noexcept
     }
 
     // New coefficients take effect on the running states, without a click from clearing them.
-    for (auto& channel : sections)
-    {
-        channel[0].copyCoefficientsFrom (highPass);
-        channel[1].copyCoefficientsFrom (highPass);
-        channel[2].copyCoefficientsFrom (mudCut);
-        channel[3].copyCoefficientsFrom (lowShelf);
-        channel[4].copyCoefficientsFrom (highShelf);
-    }
+    sections[0].c = highPass;
+    sections[1].c = highPass;
+    sections[2].c = mudCut;
+    sections[3].c = lowShelf;
+    sections[4].c = highShelf;
 }
 
 //==============================================================================
@@ -465,24 +478,34 @@ void Compressor::reset() noexcept
     envelope = reduction = 0.0;
 }
 
-float Compressor::process (float y0, float y1, double referenceLufs, double slope) noexcept
+void Compressor::setThreshold (double newReferenceLufs, double newSlope) noexcept
 {
-    constexpr double kneeHalfWidthDb = 4.0;
+    referenceLufs = newReferenceLufs;
+    slope = newSlope;
+    // the envelope below which the level is under the knee, so no log is needed to know it
+    kneeStartPower = std::pow (10.0, (referenceLufs - levelOffsetDb - kneeHalfWidthDb) / 10.0);
+}
+
+float Compressor::process (float y0, float y1) noexcept
+{
     const double power = std::max ((double) y0 * y0, (double) y1 * y1);
     envelope = envelopeCoefficient * envelope + (1.0 - envelopeCoefficient) * power;
 
-    // +3 dB: a sine's mean square sits 3 dB under its peak
-    constexpr double tenOverLn10 = 4.3429448190325182765;
-    const double overDb = tenOverLn10 * std::log (envelope + 1.0e-12) + 3.0 - referenceLufs;
-
     double wanted = 0.0;
-    if (overDb > kneeHalfWidthDb)
-        wanted = overDb * slope;
-    else if (overDb > -kneeHalfWidthDb)
-        wanted = slope * (overDb + kneeHalfWidthDb) * (overDb + kneeHalfWidthDb) * 0.0625;
+    if (envelope + 1.0e-12 > kneeStartPower)
+    {
+        constexpr double tenOverLn10 = 4.3429448190325182765;
+        const double overDb = tenOverLn10 * std::log (envelope + 1.0e-12) + levelOffsetDb - referenceLufs;
+        if (overDb > kneeHalfWidthDb)
+            wanted = overDb * slope;
+        else if (overDb > -kneeHalfWidthDb)
+            wanted = slope * (overDb + kneeHalfWidthDb) * (overDb + kneeHalfWidthDb) * 0.0625;
+    }
 
     const double c = wanted > reduction ? attack : release;
     reduction = c * reduction + (1.0 - c) * wanted;
+    if (reduction == 0.0)
+        return 1.0f;
     constexpr double ln10Over20 = 0.11512925464970228420;
     return (float) std::exp (-reduction * ln10Over20);
 }
@@ -512,6 +535,12 @@ void TruePeakLimiter::reset (std::int64_t startCount) noexcept
     queueHead = queueTail = 0;
     limiterGain = 1.0f;
     sampleCount = startCount;
+}
+
+void TruePeakLimiter::process (float* ch0, float* ch1, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        process (ch0[i], ch1[i], ch0[i], ch1[i]);
 }
 
 void TruePeakLimiter::process (float y0, float y1, float& wet0, float& wet1) noexcept
@@ -709,18 +738,37 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn)
         outputMeter.reset();
         truePeakMeter.clearHold();
     }
-    inputMeter.process (input, chunk.used, chunk.length);
 
+    // Meters that take a chunk together are fed as a pair, which is faster and the same.
     const bool active = isActive (chunk, learn);
     if (active)
-        learnMeter.process (input, chunk.used, chunk.length);
+        LoudnessMeter::processPair (inputMeter, input, learnMeter, input, chunk.used, chunk.length);
+    else
+        inputMeter.process (input, chunk.used, chunk.length);
 
     updateControls (chunk, params);
-    runChain (chunk);
+    runChain (chunk); // the buffer now holds the output, scratch the wet signal
 
-    outputMeter.process (input, chunk.used, chunk.length); // the buffer now holds the output
     if (active)
-        learnFrom (chunk);
+    {
+        const double loudness = learnLoudness (chunk);
+        if (loudness > lowestValidLoudness)
+        {
+            LoudnessMeter::processPair (outputMeter, input, wetMeter, scratch.getArrayOfReadPointers(), chunk.used, chunk.length);
+            learned.in.store (loudness, std::memory_order_relaxed);
+            learned.pre.store (loudness, std::memory_order_relaxed);
+            measureLoss (chunk);
+        }
+        else
+        {
+            outputMeter.process (input, chunk.used, chunk.length);
+        }
+    }
+    else
+    {
+        outputMeter.process (input, chunk.used, chunk.length);
+    }
+
     truePeakMeter.process (input, chunk.used, chunk.length);
     publish();
 }
@@ -779,66 +827,88 @@ void Engine::updateControls (const Chunk& chunk, const Params& params) noexcept
         reference = target;
     else if (const double inputShort = inputMeter.shortTerm(); inputShort > -60.0)
         reference = inputShort;
-    compressorReference = reference + 8.0;
     compressorSlope = 1.0 - 1.0 / (1.0 + 0.6 * waterSmooth + overSmooth);
+    compressor.setThreshold (reference + 8.0, compressorSlope);
     isCompressing = waterSmooth + overSmooth > 0.001f;
 }
 
 void Engine::runChain (const Chunk& chunk) noexcept
 {
-    // Legend: x = input sample, d = the dry input delayed as much as the wet path,
-    // y = the wet path before the limiter, wet = after it, out = the crossfade of d and wet.
-    const int delayLength = (int) dry0.size();
-    float* wetOut0 = scratch.getWritePointer (0);
-    float* wetOut1 = scratch.getWritePointer (1);
-    const bool isStereo = chunk.used > 1;
+    // Three passes over the chunk, each short enough for the compiler to keep its state in
+    // registers: the wet path up to the limiter, the limiter, then the crossfade.
+    float* wet0 = scratch.getWritePointer (0);
+    float* wet1 = scratch.getWritePointer (1);
+    shapeWet (chunk, wet0, wet1);
+    limiter.process (wet0, wet1, chunk.length);
+    mixOutput (chunk, wet0, wet1);
+}
 
+void Engine::shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept
+{
     // copy back variables
-    float g = gain, m = mix, inPeak = columnInputPeak, outPeak = columnOutputPeak;
-    const float sat = saturation, gc = gainSmoothing, mc = mixSmoothing;
+    auto toneFilters = tone;
+    auto dynamics = compressor;
+    float g = gain;
+    const float gc = gainSmoothing, sat = saturation, target = gainTarget;
     double sumOfGains = 0.0;
 
     for (int i = 0; i < chunk.length; ++i)
     {
-        const float x0 = chunk.ch0[i], x1 = chunk.ch1[i];
-
-        dry0[(size_t) dryIndex] = x0;
-        dry1[(size_t) dryIndex] = x1;
-        const int delayed = ringAdd (dryIndex, 5, delayLength); // lookahead + 3 samples ago
-        const float d0 = dry0[(size_t) delayed], d1 = dry1[(size_t) delayed];
-        dryIndex = ringAdd (dryIndex, 1, delayLength);
-
-        g += (gainTarget - g) * (1.0f - gc);
+        g += (target - g) * (1.0f - gc);
         sumOfGains += g;
 
-        float y0 = (float) tone.process (0, finiteOrZero (x0) * g);
-        float y1 = (float) tone.process (1, finiteOrZero (x1) * g);
+        double toned[2] = { finiteOrZero (chunk.ch0[i]) * g, finiteOrZero (chunk.ch1[i]) * g };
+        toneFilters.process (toned);
+        float y0 = (float) toned[0], y1 = (float) toned[1];
 
         if (isCompressing)
         {
-            const float cg = compressor.process (y0, y1, compressorReference, compressorSlope);
+            const float cg = dynamics.process (y0, y1);
             y0 *= cg;
             y1 *= cg;
         }
 
         constexpr float drive = 1.4f;
-        y0 += (fastTanh (drive * y0) / drive - y0) * sat;
-        y1 += (fastTanh (drive * y1) / drive - y1) * sat;
+        wet0[i] = y0 + (fastTanh (drive * y0) / drive - y0) * sat;
+        wet1[i] = y1 + (fastTanh (drive * y1) / drive - y1) * sat;
+    }
 
-        float wet0, wet1;
-        limiter.process (y0, y1, wet0, wet1);
-        wetOut0[i] = wet0;
-        wetOut1[i] = wet1;
+    tone = toneFilters;
+    compressor = dynamics;
+    gain = g;
+    gainSum = sumOfGains;
+}
 
-        m += (mixTarget - m) * (1.0f - mc);
-        if (mixTarget == 0.0f && m < 1.0e-5f)
+void Engine::mixOutput (const Chunk& chunk, const float* wet0, const float* wet1) noexcept
+{
+    // Legend: x = input sample, d = the dry input delayed as much as the wet path,
+    // out = the crossfade of d and wet.
+    const int delayLength = (int) dry0.size();
+    const bool isStereo = chunk.used > 1;
+    const float mc = mixSmoothing, target = mixTarget;
+
+    // copy back variables
+    float m = mix, inPeak = columnInputPeak, outPeak = columnOutputPeak;
+    int ring = dryIndex;
+
+    for (int i = 0; i < chunk.length; ++i)
+    {
+        const float x0 = chunk.ch0[i], x1 = chunk.ch1[i];
+        dry0[(size_t) ring] = x0;
+        dry1[(size_t) ring] = x1;
+        const int delayed = ringAdd (ring, 5, delayLength); // lookahead + 3 samples ago
+        const float d0 = dry0[(size_t) delayed], d1 = dry1[(size_t) delayed];
+        ring = ringAdd (ring, 1, delayLength);
+
+        m += (target - m) * (1.0f - mc);
+        if (target == 0.0f && m < 1.0e-5f)
             m = 0.0f;
-        else if (mixTarget == 1.0f && m > 0.99999f)
+        else if (target == 1.0f && m > 0.99999f)
             m = 1.0f;
 
         // At mix 0 the output is the delayed input itself, bit for bit.
-        const float out0 = m == 0.0f ? d0 : d0 + (wet0 - d0) * m;
-        const float out1 = m == 0.0f ? d1 : d1 + (wet1 - d1) * m;
+        const float out0 = m == 0.0f ? d0 : d0 + (wet0[i] - d0) * m;
+        const float out1 = m == 0.0f ? d1 : d1 + (wet1[i] - d1) * m;
         chunk.ch0[i] = out0;
         if (isStereo)
             chunk.ch1[i] = out1;
@@ -857,11 +927,10 @@ void Engine::runChain (const Chunk& chunk) noexcept
         }
     }
 
-    gain = g;
     mix = m;
+    dryIndex = ring;
     columnInputPeak = inPeak;
     columnOutputPeak = outPeak;
-    gainSum = sumOfGains;
 }
 
 void Engine::finishColumn() noexcept
@@ -876,7 +945,7 @@ void Engine::finishColumn() noexcept
     columnCount = 0;
 }
 
-void Engine::learnFrom (const Chunk& chunk) noexcept
+double Engine::learnLoudness (const Chunk& chunk) noexcept
 {
     const double chunkSeconds = chunk.length / sampleRate;
     const double seconds = learned.seconds.load (std::memory_order_relaxed) + chunkSeconds;
@@ -900,18 +969,12 @@ void Engine::learnFrom (const Chunk& chunk) noexcept
         result = restoredIn;
     }
 
-    if (result > lowestValidLoudness)
-    {
-        learned.in.store (result, std::memory_order_relaxed);
-        learned.pre.store (result, std::memory_order_relaxed);
-        measureLoss (chunk, restoredIn);
-    }
+    return result;
 }
 
-void Engine::measureLoss (const Chunk& chunk, double restoredIn) noexcept
+void Engine::measureLoss (const Chunk& chunk) noexcept
 {
-    wetMeter.process (scratch.getArrayOfReadPointers(), chunk.used, chunk.length);
-
+    const double restoredIn = restored.in;
     const double inputLufs = learnMeter.momentary();
     const double wetLufs = wetMeter.momentary();
     if (! (inputLufs > -60.0 && wetLufs > -60.0))

@@ -64,25 +64,38 @@ struct SharedLearned
 };
 
 //==============================================================================
-/** A biquad section normalised to a0 = 1, transposed direct form II, in double precision. */
-struct Biquad
+/** Biquad coefficients, normalised to a0 = 1. */
+struct BiquadCoefficients
 {
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double z1 = 0.0, z2 = 0.0;
-
-    double process (double x) noexcept
-    {
-        const double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-
-    void clearState() noexcept { z1 = z2 = 0.0; }
-    void copyCoefficientsFrom (const Biquad& other) noexcept;
 
     /** Magnitude response in dB at frequencyHz. */
     double magnitudeDb (double frequencyHz, double sampleRate) const noexcept;
+};
+
+/** Two channels through one biquad: transposed direct form II in double precision, with
+    the channels' states side by side so that the compiler runs both as one vector. */
+struct StereoBiquad
+{
+    BiquadCoefficients c;
+    double z1[2] {}, z2[2] {};
+
+    /** Filters one sample of each channel in place. */
+    void process (double (&x)[2]) noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double y = c.b0 * x[ch] + z1[ch];
+            z1[ch] = c.b1 * x[ch] - c.a1 * y + z2[ch];
+            z2[ch] = c.b2 * x[ch] - c.a2 * y;
+            x[ch] = y;
+        }
+    }
+
+    void clearState() noexcept
+    {
+        z1[0] = z1[1] = z2[0] = z2[1] = 0.0;
+    }
 };
 
 //==============================================================================
@@ -104,6 +117,9 @@ public:
     void reset() noexcept;
     /** Feeds numSamples of the first min(numChannels, prepared channels) channels. */
     void process (const float* const* channelData, int numChannels, int numSamples) noexcept;
+    /** The same as a.process (dataA, ...) and b.process (dataB, ...), only faster. */
+    static void processPair (LoudnessMeter& a, const float* const* dataA, LoudnessMeter& b, const float* const* dataB,
+                             int numChannels, int numSamples) noexcept;
 
     /** Gated integrated loudness since the last reset, LUFS, or NoLoudness. */
     double integrated() const noexcept;
@@ -112,17 +128,17 @@ public:
     /** Loudness of the last 4 complete blocks (400 ms), LUFS, or NoLoudness. */
     double momentary() const noexcept;
 
-    const Biquad& shelfSection() const noexcept { return shelf[0]; }
-    const Biquad& highPassSection() const noexcept { return highPass[0]; }
+    const BiquadCoefficients& shelfSection() const noexcept { return shelf.c; }
+    const BiquadCoefficients& highPassSection() const noexcept { return highPass.c; }
 
 private:
-    template <int numUsed>
-    void accumulate (const float* const* channelData, int numSamples) noexcept;
+    struct Run;
     void finishBlock() noexcept;
+    double gatedLoudness() const noexcept;
     double meanOfNewest (int count) const noexcept;
 
     // configuration and coefficients, set by prepare
-    Biquad shelf[2], highPass[2];
+    StereoBiquad shelf, highPass;
     int channels = 2;
     int blockLength = 4800;
     double channelWeight = 1.0;
@@ -135,6 +151,10 @@ private:
     int blocksFilled = 0;
     double histogramEnergy[histogramBins] {};
     std::int32_t histogramCount[histogramBins] {};
+
+    // the gated loudness changes only when a block enters the histogram
+    mutable double integratedCache = NoLoudness;
+    mutable bool isIntegratedCurrent = true;
 };
 
 //==============================================================================
@@ -160,9 +180,10 @@ inline Sum segmentPeak (const TruePeakTaps& taps, const Sample* w) noexcept
 }
 
 /** The segment peak of two channels at once, over the last eight samples pushed, in the
-    precision T. Eight lanes hold channel 0's three phases, channel 1's three and two idle
-    ones with zero taps; each lane sums its products in tap order, exactly as segmentPeak does, and the
-    compiler runs the lanes side by side. */
+    precision T. The lanes hold channel 0's three phases and channel 1's three (for float,
+    padded with two idle ones with zero taps to fill two vectors); each lane sums its
+    products in tap order, exactly as segmentPeak does, and the compiler runs the lanes
+    side by side. */
 template <typename T>
 class StereoSegmentPeak
 {
@@ -188,16 +209,16 @@ public:
         // Whole vectors of one value each, stored twice from registers: a load that has to
         // gather pieces of several recent stores would stall the loop.
         Lanes in;
-        for (size_t lane = 0; lane < 8; ++lane)
-            in.v[lane] = lane < 3 ? x0 : x1; // lanes 6 and 7 have zero taps
+        for (size_t lane = 0; lane < numLanes; ++lane)
+            in.v[lane] = lane < 3 ? x0 : x1;
         window[(size_t) oldest] = in;
         window[(size_t) oldest + 8] = in;
         oldest = (oldest + 1) & 7;
 
         const Lanes* w = window.data() + oldest;
-        T sum[8] {};
+        T sum[numLanes] {};
         for (size_t j = 0; j < 8; ++j)
-            for (size_t lane = 0; lane < 8; ++lane)
+            for (size_t lane = 0; lane < numLanes; ++lane)
                 sum[lane] += taps[j].v[lane] * w[j].v[lane];
 
         T peak = std::max (std::abs (w[3].v[0]), std::abs (w[3].v[3]));
@@ -207,9 +228,10 @@ public:
     }
 
 private:
-    struct alignas (32) Lanes
+    static constexpr size_t numLanes = sizeof (T) == 4 ? 8 : 6;
+    struct alignas (16) Lanes
     {
-        T v[8];
+        T v[numLanes] {};
     };
     std::array<Lanes, 8> taps {};
     std::array<Lanes, 16> window {}; // each sample twice, so any eight in a row are contiguous
@@ -237,14 +259,15 @@ public:
     /** Redesigns when water (0..1) or sun (-1..1) moved by 0.002 or more. Audio thread. */
     void update (float water, float sun) noexcept;
 
-    double process (int channel, double x) noexcept
+    /** Filters one sample of each channel in place. */
+    void process (double (&x)[2]) noexcept
     {
-        for (auto& section : sections[(size_t) channel])
-            x = section.process (x);
-        return x;
+        for (auto& section : sections)
+            section.process (x);
     }
 
-    const Biquad& section (int channel, int index) const noexcept { return sections[(size_t) channel][(size_t) index]; }
+    /** Both channels always share the coefficients. */
+    const BiquadCoefficients& section (int index) const noexcept { return sections[(size_t) index].c; }
     /** Corner of the high shelf, clamped below Nyquist for low sample rates. */
     double highShelfHz() const noexcept;
 
@@ -252,7 +275,7 @@ private:
     void design (double water, double sun) noexcept;
 
     double sampleRate = 48000.0;
-    std::array<std::array<Biquad, numSections>, 2> sections {};
+    std::array<StereoBiquad, numSections> sections {};
     float lastToneWater = -1.0f, lastToneSun = -9.0f; // values no control takes
 };
 
@@ -265,13 +288,18 @@ public:
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
 
-    /** Linear gain for this sample pair. referenceLufs is the threshold, slope the
-        fraction of the overshoot removed. */
-    float process (float y0, float y1, double referenceLufs, double slope) noexcept;
+    /** Sets the threshold (LUFS) and the fraction of the overshoot removed, per chunk. */
+    void setThreshold (double referenceLufs, double slope) noexcept;
+    /** Linear gain for this sample pair. */
+    float process (float y0, float y1) noexcept;
 
 private:
+    static constexpr double kneeHalfWidthDb = 4.0;
+    static constexpr double levelOffsetDb = 3.0; // a sine's mean square sits 3 dB under its peak
+
     // coefficients
     double attack = 0.0, release = 0.0, envelopeCoefficient = 0.0;
+    double referenceLufs = 0.0, slope = 0.0, kneeStartPower = 0.0;
     // running state
     double envelope = 0.0, reduction = 0.0;
 };
@@ -292,6 +320,8 @@ public:
     void reset (std::int64_t startCount = 0) noexcept;
     /** One stereo sample in, the delayed, limited stereo sample out. */
     void process (float y0, float y1, float& wet0, float& wet1) noexcept;
+    /** Limits numSamples of both channels in place. */
+    void process (float* ch0, float* ch1, int numSamples) noexcept;
 
     int getLatencySamples() const noexcept { return lookahead + 3; }
     float currentGain() const noexcept { return limiterGain; }
@@ -405,8 +435,10 @@ private:
     bool isActive (const Chunk& chunk, bool learn) const noexcept;
     void updateControls (const Chunk& chunk, const Params& params) noexcept;
     void runChain (const Chunk& chunk) noexcept;
-    void learnFrom (const Chunk& chunk) noexcept;
-    void measureLoss (const Chunk& chunk, double restoredIn) noexcept;
+    void shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept;
+    void mixOutput (const Chunk& chunk, const float* wet0, const float* wet1) noexcept;
+    double learnLoudness (const Chunk& chunk) noexcept;
+    void measureLoss (const Chunk& chunk) noexcept;
     void finishColumn() noexcept;
     void publish() noexcept;
     void clearLearning() noexcept;
@@ -430,7 +462,7 @@ private:
 
     // per-chunk control values
     float gainTarget = 1.0f, mixTarget = 0.0f;
-    double compressorReference = 0.0, compressorSlope = 0.0;
+    double compressorSlope = 0.0;
     bool isCompressing = false;
     double gainSum = 0.0;
 

@@ -12,7 +12,7 @@ namespace
     {
         double db = 0.0;
         for (int s = 0; s < Tone::numSections; ++s)
-            db += tone.section (0, s).magnitudeDb (hz, sampleRate);
+            db += tone.section (s).magnitudeDb (hz, sampleRate);
         return db;
     }
 
@@ -24,7 +24,7 @@ namespace
         return tone;
     }
 
-    bool sameCoefficients (const Biquad& a, const Biquad& b)
+    bool sameCoefficients (const BiquadCoefficients& a, const BiquadCoefficients& b)
     {
         return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
     }
@@ -58,19 +58,18 @@ TEST (Tone, MagnitudeResponsesAt48k)
 TEST (Tone, RedesignsOnlyForMovesOfTwoThousandthsOrAfterReset)
 {
     auto tone = designed (1.0f, 0.0f);
-    const Biquad atZero = tone.section (1, 4);
+    const BiquadCoefficients atZero = tone.section (4);
 
     tone.update (1.0f, 0.001f);
-    EXPECT_TRUE (sameCoefficients (tone.section (1, 4), atZero)) << "0.001 is below the threshold";
+    EXPECT_TRUE (sameCoefficients (tone.section (4), atZero)) << "0.001 is below the threshold";
     tone.update (1.0f, 0.002f);
-    EXPECT_FALSE (sameCoefficients (tone.section (1, 4), atZero)) << "0.002 redesigns";
-    EXPECT_TRUE (sameCoefficients (tone.section (0, 4), tone.section (1, 4))) << "both channels alike";
+    EXPECT_FALSE (sameCoefficients (tone.section (4), atZero)) << "0.002 redesigns";
 
     auto resetTone = designed (1.0f, 0.0f);
     resetTone.update (1.0f, 0.001f);
     resetTone.reset();
     resetTone.update (1.0f, 0.001f);
-    EXPECT_FALSE (sameCoefficients (resetTone.section (1, 4), atZero)) << "reset forces a new design";
+    EXPECT_FALSE (sameCoefficients (resetTone.section (4), atZero)) << "reset forces a new design";
 }
 
 TEST (Tone, HighShelfStaysBelowNyquistAtLowRates)
@@ -81,7 +80,7 @@ TEST (Tone, HighShelfStaysBelowNyquistAtLowRates)
         EXPECT_LT (tone.highShelfHz(), rate / 2.0);
         // the shelf still lifts the top of the band and the design is stable
         EXPECT_GT (responseDb (tone, rate * 0.49, rate), 1.0) << rate;
-        EXPECT_LT (std::abs (tone.section (0, 4).a2), 1.0) << rate;
+        EXPECT_LT (std::abs (tone.section (4).a2), 1.0) << rate;
     }
     EXPECT_EQ (designed (1.0f, 0.0f, 22050.0).highShelfHz(), 9000.0);
 }

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace plenth;
@@ -51,7 +52,11 @@ static void loudnessMeter (benchmark::State& state)
     }
     reportPerFrame (state, audio.getNumSamples());
 }
-BENCHMARK (loudnessMeter)->Unit (benchmark::kMillisecond);
+// The machines here share their cores: the fastest of several runs is the engine's own speed.
+#define PLENTH_BENCHMARK(name) \
+    BENCHMARK (name)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly()->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); })
+
+PLENTH_BENCHMARK (loudnessMeter);
 
 static void libebur128Meter (benchmark::State& state)
 {
@@ -75,7 +80,7 @@ static void libebur128Meter (benchmark::State& state)
     }
     reportPerFrame (state, audio.getNumSamples());
 }
-BENCHMARK (libebur128Meter)->Unit (benchmark::kMillisecond);
+PLENTH_BENCHMARK (libebur128Meter);
 
 static void limiter (benchmark::State& state)
 {
@@ -97,7 +102,7 @@ static void limiter (benchmark::State& state)
     }
     reportPerFrame (state, audio.getNumSamples());
 }
-BENCHMARK (limiter)->Unit (benchmark::kMillisecond);
+PLENTH_BENCHMARK (limiter);
 
 static void engineProcess (benchmark::State& state)
 {
@@ -122,6 +127,6 @@ static void engineProcess (benchmark::State& state)
     }
     reportPerFrame (state, audio.getNumSamples());
 }
-BENCHMARK (engineProcess)->Unit (benchmark::kMillisecond);
+PLENTH_BENCHMARK (engineProcess);
 
 BENCHMARK_MAIN();
