@@ -22,3 +22,32 @@ target_include_directories(plenth_engine_tests PRIVATE tools)
 target_link_libraries(plenth_engine_tests PRIVATE
     plenth_engine plenth_test_support GTest::gtest_main PkgConfig::EBUR128 plenth_warnings)
 gtest_discover_tests(plenth_engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
+
+# The processor, and the built .vst3 loaded as a host loads it (JUCE's VST3 hosting is
+# switched on here only).
+add_executable(plenth_processor_tests
+    tests/Processor/main.cpp
+    tests/Processor/ProcessorTest.cpp
+    tests/Processor/Vst3HostTest.cpp
+    source/Processor.cpp)
+target_compile_definitions(plenth_processor_tests PRIVATE
+    ${PLENTH_JUCE_DEFINITIONS}
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STANDALONE_APPLICATION=1
+    "PLENTH_VST3_BUNDLE=\"$<TARGET_FILE_DIR:Plenth_VST3>/../..\"")
+target_link_libraries(plenth_processor_tests PRIVATE
+    plenth_engine plenth_test_support juce::juce_audio_utils juce::juce_recommended_config_flags plenth_warnings
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS) # Debian's JUCE uses the system libpng and libjpeg
+add_dependencies(plenth_processor_tests Plenth_VST3)
+gtest_discover_tests(plenth_processor_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS processor)
+
+# What a real host reports: Ardour's VST3 scanner, where Debian's ardour package is installed.
+find_program(ARDOUR_VST3_SCANNER ardour-vst3-scanner PATHS /usr/lib/ardour8 /usr/lib/ardour7 NO_DEFAULT_PATH)
+if(ARDOUR_VST3_SCANNER)
+    add_test(NAME ArdourScanner.ReportsTheIdentity
+        COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/Processor/ardour-scan.sh" "${ARDOUR_VST3_SCANNER}" "$<TARGET_FILE_DIR:Plenth_VST3>/../..")
+    set_tests_properties(ArdourScanner.ReportsTheIdentity PROPERTIES LABELS host)
+else()
+    message(WARNING "Ardour's VST3 scanner not found (Debian package ardour): the real-host check is skipped")
+endif()

@@ -630,6 +630,10 @@ Engine::Engine()
 
 void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
 {
+    // The tables the audio thread reads are built here, where allocating is allowed.
+    seeds();
+    tpTaps();
+
     sampleRate = newSampleRate;
     channels = numChannels < 2 ? 1 : 2;
     lookahead = lookaheadFor (sampleRate);

@@ -1,0 +1,153 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Loads the built .vst3 the way a host does, through JUCE's own VST3 hosting.
+#include "support/Signals.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    const juce::File bundle { PLENTH_VST3_BUNDLE };
+
+    std::unique_ptr<juce::PluginDescription> describe()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        return found.isEmpty() ? nullptr : std::make_unique<juce::PluginDescription> (*found[0]);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0)
+    {
+        juce::VST3PluginFormat format;
+        const auto description = describe();
+        if (description == nullptr)
+            return nullptr;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*description, sampleRate, 512, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+
+    juce::String attributeOfSavedState (juce::AudioPluginInstance& instance, const char* name)
+    {
+        // JUCE's host keeps the component's state base64-encoded in an XML document of its
+        // own; our block lies inside it, behind whatever the client adds
+        juce::MemoryBlock block;
+        instance.getStateInformation (block);
+        const auto hostXml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
+            return {};
+        juce::MemoryBlock component;
+        component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText());
+
+        const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
+        const auto start = bytes.find ("<?xml");
+        const auto end = bytes.find ("</KOVPlenth>");
+        if (start == std::string::npos || end == std::string::npos)
+            return {};
+        const auto xml = juce::parseXML (juce::String (bytes.substr (start, end + 12 - start)));
+        return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
+    }
+} // namespace
+
+TEST (Vst3Host, DescribesThePlugin)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const auto d = describe();
+    ASSERT_NE (d, nullptr);
+    EXPECT_EQ (d->name, "KOV Plenth");
+    EXPECT_EQ (d->manufacturerName, "Kovarin");
+    EXPECT_EQ (d->version, "1.0.0");
+    EXPECT_EQ (d->category, "Fx|Mastering");
+    EXPECT_FALSE (d->isInstrument);
+    EXPECT_EQ (d->numInputChannels, 2);
+    EXPECT_EQ (d->numOutputChannels, 2);
+}
+
+TEST (Vst3Host, FiveParametersWithTheirTexts)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    const auto& params = instance->getParameters();
+    ASSERT_EQ (params.size(), 5);
+
+    const char* names[] = { "Water", "Seed", "Sun", "Listen", "Bypass" };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (params[i]->getName (100), names[i]);
+
+    EXPECT_EQ (params[0]->getText (65.4f / 130.0f, 100), "65 %");
+    EXPECT_EQ (params[0]->getCurrentValueAsText(), "0 %");
+    EXPECT_EQ (params[1]->getCurrentValueAsText(), "Streaming (-14 LUFS)");
+    EXPECT_EQ (params[1]->getText (1.0f, 100), "Club (-9 LUFS)");
+    EXPECT_EQ (params[2]->getCurrentValueAsText(), "Neutral");
+    EXPECT_EQ (params[2]->getText (0.35f, 100), "Darker 30 %");
+    EXPECT_EQ (params[3]->getCurrentValueAsText(), "After");
+    EXPECT_EQ (params[3]->getText (0.0f, 100), "Before");
+}
+
+TEST (Vst3Host, LatencyFollowsTheSampleRate)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    for (auto [rate, latency] : { std::pair { 48000.0, 75 }, std::pair { 44100.0, 69 } })
+    {
+        instance->prepareToPlay (rate, 512);
+        // the plug-in announces its latency once active; the host hears of it on its message thread
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        EXPECT_EQ (instance->getLatencySamples(), latency) << rate;
+        instance->releaseResources();
+    }
+}
+
+TEST (Vst3Host, AcceptsMonoAndStereoOnly)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    using Set = juce::AudioChannelSet;
+    const struct
+    {
+        Set in, out;
+        bool accepted;
+    } cases[] = {
+        { Set::mono(), Set::mono(), true },          { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },       { Set::mono(), Set::stereo(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (Vst3Host, StateTravelsToASecondInstance)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    first->getParameters()[0]->setValueNotifyingHost (0.5f);
+    first->getParameters()[2]->setValueNotifyingHost (0.8f);
+    first->prepareToPlay (48000.0, 512);
+    auto audio = plenth::test::sine (2, 2.0, 48000.0, 1000.0, 0.1);
+    juce::MidiBuffer midi;
+    plenth::test::forEachBlock (audio, 512, [&] (auto& block) { first->processBlock (block, midi); });
+    const auto learnedIn = attributeOfSavedState (*first, "learnedIn");
+    ASSERT_NEAR (learnedIn.getDoubleValue(), -20.0, 0.1) << "the first instance learned the tone";
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    second->prepareToPlay (48000.0, 512);
+    EXPECT_FLOAT_EQ (second->getParameters()[0]->getValue(), first->getParameters()[0]->getValue());
+    EXPECT_FLOAT_EQ (second->getParameters()[2]->getValue(), first->getParameters()[2]->getValue());
+    EXPECT_EQ (attributeOfSavedState (*second, "learnedIn"), learnedIn);
+    EXPECT_EQ (attributeOfSavedState (*second, "learnedSeconds"), attributeOfSavedState (*first, "learnedSeconds"));
+}
