@@ -1,4 +1,6 @@
 # The VST3 plug-in, copied into the user's VST3 folder (~/.vst3 on Linux) after each build.
+option(PLENTH_INSTALL_PLUGIN "Copy the built plug-in into the user's VST3 folder" ON)
+
 juce_add_plugin(Plenth
     PRODUCT_NAME "KOV Plenth"
     COMPANY_NAME "Kovarin"
@@ -14,7 +16,7 @@ juce_add_plugin(Plenth
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     VST3_CATEGORIES Fx Mastering
-    COPY_PLUGIN_AFTER_BUILD TRUE)
+    COPY_PLUGIN_AFTER_BUILD ${PLENTH_INSTALL_PLUGIN})
 
 target_sources(Plenth PRIVATE source/Processor.cpp source/Processor.h)
 target_compile_definitions(Plenth PUBLIC ${PLENTH_JUCE_DEFINITIONS} JUCE_VST3_CAN_REPLACE_VST2=0)

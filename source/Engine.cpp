@@ -64,7 +64,7 @@ namespace
     constexpr double maxLossDb = 20.0;
     constexpr double minGainDb = -24.0, maxGainDb = 30.0;
     constexpr double gainSlewDbPerSecond = 4.0;
-    constexpr double overWaterRange = 0.3;  // 100 % to 130 %
+    constexpr double overWaterRange = 0.3;   // 100 % to 130 %
     constexpr double overWaterBoostLu = 4.5; // extra loudness at 130 %
 } // namespace
 
@@ -157,10 +157,13 @@ void LoudnessMeter::reset() noexcept
 struct LoudnessMeter::Run
 {
     Run (LoudnessMeter& m, const float* const* channelData, int numChannels) noexcept
-        : meter (m),
-          left (std::min (numChannels, m.channels) > 0 ? channelData[0] : nullptr),
-          right (std::min (numChannels, m.channels) > 1 ? channelData[1] : nullptr),
-          shelf (m.shelf), highPass (m.highPass), sum (m.blockSum), inBlock (m.samplesInBlock)
+        : meter (m)
+        , left (std::min (numChannels, m.channels) > 0 ? channelData[0] : nullptr)
+        , right (std::min (numChannels, m.channels) > 1 ? channelData[1] : nullptr)
+        , shelf (m.shelf)
+        , highPass (m.highPass)
+        , sum (m.blockSum)
+        , inBlock (m.samplesInBlock)
     {
     }
 
@@ -641,8 +644,8 @@ void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
     tone.prepare (sampleRate);
     compressor.prepare (sampleRate);
     limiter.prepare (sampleRate, lookahead);
-    gainSmoothing = std::exp (-1.0f / (float) (sampleRate * 0.4));  // 400 ms
-    mixSmoothing = std::exp (-1.0f / (float) (sampleRate * 0.02));  // 20 ms
+    gainSmoothing = std::exp (-1.0f / (float) (sampleRate * 0.4)); // 400 ms
+    mixSmoothing = std::exp (-1.0f / (float) (sampleRate * 0.02)); // 20 ms
 
     dry0.assign ((size_t) lookahead + 8, 0.0f);
     dry1.assign ((size_t) lookahead + 8, 0.0f);
@@ -965,8 +968,7 @@ double Engine::learnLoudness (const Chunk& chunk) noexcept
         // Power average of the restored and the new measurement, weighted by listening time.
         const double sinceRestore = seconds - restored.seconds;
         const double restoredWeight = std::max (restored.seconds, 1.0);
-        result = 10.0 * std::log10 ((dbToPower (heard) * sinceRestore + dbToPower (restoredIn) * restoredWeight)
-                                    / (restoredWeight + sinceRestore));
+        result = 10.0 * std::log10 ((dbToPower (heard) * sinceRestore + dbToPower (restoredIn) * restoredWeight) / (restoredWeight + sinceRestore));
     }
     else if (restoredIn > lowestValidLoudness)
     {

@@ -108,7 +108,7 @@ struct StereoBiquad
 class LoudnessMeter
 {
 public:
-    static constexpr int ringSize = 30;       // 3 s of 100 ms blocks
+    static constexpr int ringSize = 30;        // 3 s of 100 ms blocks
     static constexpr int histogramBins = 1000; // -70 to +30 LUFS in 0.1 LU steps
 
     /** Designs the K-weighting for sampleRate and clears everything. Not while feeding. */

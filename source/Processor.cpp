@@ -79,8 +79,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::layout()
 Processor::Processor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      state (*this, nullptr, stateType, layout())
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , state (*this, nullptr, stateType, layout())
 {
     water = state.getRawParameterValue (pid::water);
     seed = state.getRawParameterValue (pid::seed);

@@ -58,8 +58,8 @@ public:
 
     juce::AudioProcessorValueTreeState state;
     Engine engine;
-    std::atomic<float> outputPeak { 0.0f };                     // linear, taken and zeroed by the editor
-    std::atomic<float> publishedIn { (float) NoLoudness };      // learned loudness as the editor shows it
+    std::atomic<float> outputPeak { 0.0f };                // linear, taken and zeroed by the editor
+    std::atomic<float> publishedIn { (float) NoLoudness }; // learned loudness as the editor shows it
 
 private:
     std::atomic<bool> forgetRequested { false };

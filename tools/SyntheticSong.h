@@ -31,10 +31,14 @@ inline juce::AudioBuffer<float> syntheticSong (double sampleRate, double seconds
     const auto sectionGain = [] (double t)
     {
         const double s = std::fmod (t, 60.0);
-        if (s < 8.0) return 0.25;
-        if (s < 24.0) return 0.6;
-        if (s < 40.0) return 1.0;
-        if (s < 48.0) return 0.3;
+        if (s < 8.0)
+            return 0.25;
+        if (s < 24.0)
+            return 0.6;
+        if (s < 40.0)
+            return 1.0;
+        if (s < 48.0)
+            return 0.3;
         return 1.0;
     };
     const auto hasDrums = [] (double t)

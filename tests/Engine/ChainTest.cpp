@@ -14,28 +14,29 @@ using namespace plenth::test;
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
-    constexpr int latency = 75;
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int latency = 75;
 
-    struct PreparedEngine : Engine
-    {
-        explicit PreparedEngine (int channels = 2) { prepare (rate, blockSize, channels); }
-    };
+struct PreparedEngine : Engine
+{
+    explicit PreparedEngine (int channels = 2) { prepare (rate, blockSize, channels); }
+};
 
-    juce::AudioBuffer<float> copyOf (const juce::AudioBuffer<float>& b)
-    {
-        juce::AudioBuffer<float> c;
-        c.makeCopyOf (b);
-        return c;
-    }
+juce::AudioBuffer<float> copyOf (const juce::AudioBuffer<float>& b)
+{
+    juce::AudioBuffer<float> c;
+    c.makeCopyOf (b);
+    return c;
+}
 
-    void play (Engine& engine, juce::AudioBuffer<float>& audio, Params params, bool learn = true, int size = blockSize)
-    {
-        forEachBlock (audio, size, [&] (auto& block) { engine.process (block, params, learn); });
-    }
+void play (Engine& engine, juce::AudioBuffer<float>& audio, Params params, bool learn = true, int size = blockSize)
+{
+    forEachBlock (audio, size, [&] (auto& block)
+                  { engine.process (block, params, learn); });
+}
 
-    const Params mastering { 1.0f, 0, 0.0f, true };
+const Params mastering { 1.0f, 0, 0.0f, true };
 } // namespace
 
 TEST (Chain, WithoutWaterTheOutputIsTheInputDelayedBitForBit)
@@ -134,7 +135,8 @@ TEST (Chain, MonoBufferMastersLikeDualMonoAndWritesOneChannel)
     PreparedEngine mono (1), stereo (2);
     const auto source = noise (1, 2.0, rate, 0.5, 13);
     auto monoAudio = copyOf (source);
-    auto stereoAudio = makeBuffer (2, source.getNumSamples(), [&] (int, int i) { return source.getSample (0, i); });
+    auto stereoAudio = makeBuffer (2, source.getNumSamples(), [&] (int, int i)
+                                   { return source.getSample (0, i); });
 
     play (mono, monoAudio, mastering);
     play (stereo, stereoAudio, mastering);

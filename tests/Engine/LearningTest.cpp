@@ -10,29 +10,30 @@ using namespace plenth::test;
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 480;
+constexpr double rate = 48000.0;
+constexpr int blockSize = 480;
 
-    // a 1 kHz sine of this amplitude reads (level - 0.01) LUFS
-    juce::AudioBuffer<float> tone (double seconds, double lufs)
-    {
-        return sine (2, seconds, rate, 1000.0, 0.1 * std::pow (10.0, (lufs + 20.0) / 20.0));
-    }
+// a 1 kHz sine of this amplitude reads (level - 0.01) LUFS
+juce::AudioBuffer<float> tone (double seconds, double lufs)
+{
+    return sine (2, seconds, rate, 1000.0, 0.1 * std::pow (10.0, (lufs + 20.0) / 20.0));
+}
 
-    void play (Engine& engine, juce::AudioBuffer<float> audio, Params params = {}, bool learn = true)
-    {
-        forEachBlock (audio, blockSize, [&] (auto& block) { engine.process (block, params, learn); });
-    }
+void play (Engine& engine, juce::AudioBuffer<float> audio, Params params = {}, bool learn = true)
+{
+    forEachBlock (audio, blockSize, [&] (auto& block)
+                  { engine.process (block, params, learn); });
+}
 
-    struct PreparedEngine : Engine
-    {
-        PreparedEngine() { prepare (rate, blockSize, 2); }
-    };
+struct PreparedEngine : Engine
+{
+    PreparedEngine() { prepare (rate, blockSize, 2); }
+};
 
-    double powerMean (double lufsA, double weightA, double lufsB, double weightB)
-    {
-        return 10.0 * std::log10 ((std::pow (10.0, lufsA / 10.0) * weightA + std::pow (10.0, lufsB / 10.0) * weightB) / (weightA + weightB));
-    }
+double powerMean (double lufsA, double weightA, double lufsB, double weightB)
+{
+    return 10.0 * std::log10 ((std::pow (10.0, lufsA / 10.0) * weightA + std::pow (10.0, lufsB / 10.0) * weightB) / (weightA + weightB));
+}
 } // namespace
 
 TEST (Learning, LearnsTheTrackFromScratch)
@@ -92,8 +93,14 @@ TEST (Learning, TargetFollowsSeedAndWater)
         int seed;
         double expected;
     } cases[] = {
-        { 0.5f, 0, -17.0 }, { 1.0f, 0, -14.0 }, { 1.3f, 0, -9.5 }, { 0.0f, 0, -20.0 },
-        { 1.0f, 1, -11.0 }, { 1.0f, 2, -9.0 },  { 1.0f, 7, -9.0 }, { 1.0f, -1, -14.0 },
+        { 0.5f, 0, -17.0 },
+        { 1.0f, 0, -14.0 },
+        { 1.3f, 0, -9.5 },
+        { 0.0f, 0, -20.0 },
+        { 1.0f, 1, -11.0 },
+        { 1.0f, 2, -9.0 },
+        { 1.0f, 7, -9.0 },
+        { 1.0f, -1, -14.0 },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (engine.targetLufs ({ c.water, c.seed, 0.0f, true }), c.expected, 1e-5)

@@ -13,27 +13,27 @@ using namespace plenth::test;
 
 namespace
 {
-    constexpr int latency48k = 75;
+constexpr int latency48k = 75;
 
-    /** Runs both channels of the input through the limiter; returns channel 0's output. */
-    std::vector<float> limit (TruePeakLimiter& limiter, const std::vector<float>& input)
+/** Runs both channels of the input through the limiter; returns channel 0's output. */
+std::vector<float> limit (TruePeakLimiter& limiter, const std::vector<float>& input)
+{
+    std::vector<float> out (input.size());
+    for (size_t i = 0; i < input.size(); ++i)
     {
-        std::vector<float> out (input.size());
-        for (size_t i = 0; i < input.size(); ++i)
-        {
-            float other = 0.0f;
-            limiter.process (input[i], input[i], out[i], other);
-            EXPECT_EQ (other, out[i]) << "the gain is linked";
-        }
-        return out;
+        float other = 0.0f;
+        limiter.process (input[i], input[i], out[i], other);
+        EXPECT_EQ (other, out[i]) << "the gain is linked";
     }
+    return out;
+}
 
-    TruePeakLimiter preparedLimiter (double sampleRate)
-    {
-        TruePeakLimiter limiter;
-        limiter.prepare (sampleRate, std::max ((int) std::lround (0.0015 * sampleRate), 8));
-        return limiter;
-    }
+TruePeakLimiter preparedLimiter (double sampleRate)
+{
+    TruePeakLimiter limiter;
+    limiter.prepare (sampleRate, std::max ((int) std::lround (0.0015 * sampleRate), 8));
+    return limiter;
+}
 } // namespace
 
 TEST (Limiter, LookaheadAndLatencyFollowTheSampleRate)
@@ -75,7 +75,8 @@ TEST (Limiter, SilenceAndConstantsPassDelayedAndUntouched)
 {
     auto limiter = preparedLimiter (48000.0);
     const auto silent = limit (limiter, std::vector<float> (1000, 0.0f));
-    EXPECT_TRUE (std::all_of (silent.begin(), silent.end(), [] (float x) { return x == 0.0f; }));
+    EXPECT_TRUE (std::all_of (silent.begin(), silent.end(), [] (float x)
+                              { return x == 0.0f; }));
     EXPECT_EQ (limiter.currentGain(), 1.0f);
 
     limiter.reset();

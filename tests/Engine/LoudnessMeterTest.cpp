@@ -14,56 +14,56 @@ using namespace plenth::test;
 
 namespace
 {
-    LoudnessMeter measure (const juce::AudioBuffer<float>& b, double sampleRate, int meterChannels, int callSize)
+LoudnessMeter measure (const juce::AudioBuffer<float>& b, double sampleRate, int meterChannels, int callSize)
+{
+    LoudnessMeter meter;
+    meter.prepare (sampleRate, meterChannels);
+    for (int start = 0; start < b.getNumSamples(); start += callSize)
     {
-        LoudnessMeter meter;
-        meter.prepare (sampleRate, meterChannels);
-        for (int start = 0; start < b.getNumSamples(); start += callSize)
-        {
-            const float* p[2] = { b.getReadPointer (0, start), b.getReadPointer (std::min (1, b.getNumChannels() - 1), start) };
-            meter.process (p, b.getNumChannels(), std::min (callSize, b.getNumSamples() - start));
-        }
-        return meter;
+        const float* p[2] = { b.getReadPointer (0, start), b.getReadPointer (std::min (1, b.getNumChannels() - 1), start) };
+        meter.process (p, b.getNumChannels(), std::min (callSize, b.getNumSamples() - start));
+    }
+    return meter;
+}
+
+// libebur128 fed the same samples, as an independent reference
+struct Reference
+{
+    Reference (int channels, double sampleRate)
+        : state (ebur128_init ((unsigned) channels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M),
+                 &ebur128_destroy_pointer)
+    {
     }
 
-    // libebur128 fed the same samples, as an independent reference
-    struct Reference
+    void add (const juce::AudioBuffer<float>& b, int start, int n)
     {
-        Reference (int channels, double sampleRate)
-            : state (ebur128_init ((unsigned) channels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M),
-                     &ebur128_destroy_pointer)
-        {
-        }
-
-        void add (const juce::AudioBuffer<float>& b, int start, int n)
-        {
-            std::vector<float> interleaved ((size_t) (n * b.getNumChannels()));
-            for (int i = 0; i < n; ++i)
-                for (int ch = 0; ch < b.getNumChannels(); ++ch)
-                    interleaved[(size_t) (i * b.getNumChannels() + ch)] = b.getSample (ch, start + i);
-            ebur128_add_frames_float (state.get(), interleaved.data(), (size_t) n);
-        }
-
-        double integrated() { return read (ebur128_loudness_global); }
-        double momentary() { return read (ebur128_loudness_momentary); }
-        double shortTerm() { return read (ebur128_loudness_shortterm); }
-
-        static void ebur128_destroy_pointer (ebur128_state* s) { ebur128_destroy (&s); }
-
-        double read (int (*f) (ebur128_state*, double*))
-        {
-            double value = 0.0;
-            f (state.get(), &value);
-            return value;
-        }
-
-        std::unique_ptr<ebur128_state, void (*) (ebur128_state*)> state;
-    };
-
-    juce::AudioBuffer<float> loudQuietSequence (double sampleRate)
-    {
-        return concatenate (sine (2, 5.0, sampleRate, 1000.0, 0.1), sine (2, 5.0, sampleRate, 1000.0, 0.01));
+        std::vector<float> interleaved ((size_t) (n * b.getNumChannels()));
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < b.getNumChannels(); ++ch)
+                interleaved[(size_t) (i * b.getNumChannels() + ch)] = b.getSample (ch, start + i);
+        ebur128_add_frames_float (state.get(), interleaved.data(), (size_t) n);
     }
+
+    double integrated() { return read (ebur128_loudness_global); }
+    double momentary() { return read (ebur128_loudness_momentary); }
+    double shortTerm() { return read (ebur128_loudness_shortterm); }
+
+    static void ebur128_destroy_pointer (ebur128_state* s) { ebur128_destroy (&s); }
+
+    double read (int (*f) (ebur128_state*, double*))
+    {
+        double value = 0.0;
+        f (state.get(), &value);
+        return value;
+    }
+
+    std::unique_ptr<ebur128_state, void (*) (ebur128_state*)> state;
+};
+
+juce::AudioBuffer<float> loudQuietSequence (double sampleRate)
+{
+    return concatenate (sine (2, 5.0, sampleRate, 1000.0, 0.1), sine (2, 5.0, sampleRate, 1000.0, 0.01));
+}
 } // namespace
 
 TEST (LoudnessMeter, KWeightingMatchesTheStandardsTablesAt48k)
@@ -179,11 +179,16 @@ INSTANTIATE_TEST_SUITE_P (
     Signals,
     LoudnessMeterAgainstLibebur128,
     ::testing::Values (
-        ReferenceCase { "sine 997 Hz at 44.1k", 44100.0, [] (double fs) { return sine (2, 6.0, fs, 997.0, 0.5); } },
-        ReferenceCase { "sine 60 Hz at 48k", 48000.0, [] (double fs) { return sine (2, 6.0, fs, 60.0, 0.7); } },
-        ReferenceCase { "sine 12 kHz at 96k", 96000.0, [] (double fs) { return sine (2, 6.0, fs, 12000.0, 0.25); } },
-        ReferenceCase { "noise at 44.1k", 44100.0, [] (double fs) { return noise (2, 6.0, fs, 0.5, 3); } },
-        ReferenceCase { "noise at 96k", 96000.0, [] (double fs) { return noise (2, 6.0, fs, 0.05, 4); } },
+        ReferenceCase { "sine 997 Hz at 44.1k", 44100.0, [] (double fs)
+                        { return sine (2, 6.0, fs, 997.0, 0.5); } },
+        ReferenceCase { "sine 60 Hz at 48k", 48000.0, [] (double fs)
+                        { return sine (2, 6.0, fs, 60.0, 0.7); } },
+        ReferenceCase { "sine 12 kHz at 96k", 96000.0, [] (double fs)
+                        { return sine (2, 6.0, fs, 12000.0, 0.25); } },
+        ReferenceCase { "noise at 44.1k", 44100.0, [] (double fs)
+                        { return noise (2, 6.0, fs, 0.5, 3); } },
+        ReferenceCase { "noise at 96k", 96000.0, [] (double fs)
+                        { return noise (2, 6.0, fs, 0.05, 4); } },
         ReferenceCase { "loud/quiet at 44.1k", 44100.0, loudQuietSequence },
         ReferenceCase { "loud/quiet at 48k", 48000.0, loudQuietSequence },
         ReferenceCase { "loud/quiet at 96k", 96000.0, loudQuietSequence }),

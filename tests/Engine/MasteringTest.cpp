@@ -14,27 +14,27 @@ using namespace plenth::test;
 
 namespace
 {
-    constexpr double rate = 48000.0;
+constexpr double rate = 48000.0;
 
-    double libebur128Integrated (const juce::AudioBuffer<float>& b)
-    {
-        auto* state = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I);
-        std::vector<float> interleaved ((size_t) b.getNumSamples() * 2);
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                interleaved[(size_t) (2 * i + ch)] = b.getSample (ch, i);
-        ebur128_add_frames_float (state, interleaved.data(), (size_t) b.getNumSamples());
-        double loudness = 0.0;
-        ebur128_loudness_global (state, &loudness);
-        ebur128_destroy (&state);
-        return loudness;
-    }
+double libebur128Integrated (const juce::AudioBuffer<float>& b)
+{
+    auto* state = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I);
+    std::vector<float> interleaved ((size_t) b.getNumSamples() * 2);
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            interleaved[(size_t) (2 * i + ch)] = b.getSample (ch, i);
+    ebur128_add_frames_float (state, interleaved.data(), (size_t) b.getNumSamples());
+    double loudness = 0.0;
+    ebur128_loudness_global (state, &loudness);
+    ebur128_destroy (&state);
+    return loudness;
+}
 
-    const juce::AudioBuffer<float>& song()
-    {
-        static const auto s = syntheticSong (rate, 60.0);
-        return s;
-    }
+const juce::AudioBuffer<float>& song()
+{
+    static const auto s = syntheticSong (rate, 60.0);
+    return s;
+}
 } // namespace
 
 class Mastering : public ::testing::TestWithParam<int>
@@ -53,7 +53,8 @@ TEST_P (Mastering, SecondPassReachesTheSeedUnderTheCeiling)
     for (int round = 0; round < 2; ++round)
     {
         pass.makeCopyOf (song());
-        forEachBlock (pass, 512, [&] (auto& block) { engine.process (block, full, true); });
+        forEachBlock (pass, 512, [&] (auto& block)
+                      { engine.process (block, full, true); });
     }
 
     const double measured = libebur128Integrated (pass);

@@ -10,20 +10,21 @@ using namespace plenth::test;
 
 namespace
 {
-    constexpr int blockSize = 512;
-    const Params dry { 0.0f, 0, 0.0f, true };
+constexpr int blockSize = 512;
+const Params dry { 0.0f, 0, 0.0f, true };
 
-    struct PreparedEngine : Engine
-    {
-        PreparedEngine (double rate = 48000.0, int channels = 2) { prepare (rate, blockSize, channels); }
-    };
+struct PreparedEngine : Engine
+{
+    PreparedEngine (double rate = 48000.0, int channels = 2) { prepare (rate, blockSize, channels); }
+};
 
-    void play (Engine& engine, juce::AudioBuffer<float>& audio, Params params = dry)
-    {
-        forEachBlock (audio, blockSize, [&] (auto& block) { engine.process (block, params, true); });
-    }
+void play (Engine& engine, juce::AudioBuffer<float>& audio, Params params = dry)
+{
+    forEachBlock (audio, blockSize, [&] (auto& block)
+                  { engine.process (block, params, true); });
+}
 
-    int columnsWritten (Engine& engine, int before) { return (engine.columnIndex.load() - before + Engine::numColumns) % Engine::numColumns; }
+int columnsWritten (Engine& engine, int before) { return (engine.columnIndex.load() - before + Engine::numColumns) % Engine::numColumns; }
 } // namespace
 
 TEST (Metering, NothingIsPublishedBeforeThereIsSomethingToSay)
@@ -57,7 +58,9 @@ TEST (Metering, ColumnsEveryFortyMilliseconds)
 TEST (Metering, ConstantHalfHoldsMinusSixDbTruePeakAndHalfColumns)
 {
     PreparedEngine engine;
-    const auto constant = [] { return makeBuffer (2, 48000, [] (int, int) { return 0.5f; }); };
+    const auto constant = []
+    { return makeBuffer (2, 48000, [] (int, int)
+                         { return 0.5f; }); };
     auto audio = constant();
     play (engine, audio);
     EXPECT_GT (engine.truePeakMax.load(), -6.0f) << "the step out of the delay line overshoots between samples";
@@ -97,14 +100,16 @@ TEST (Metering, ResetClearsTheOutputMetersButNotWhatWasLearned)
 TEST (Metering, OneMeasuredChannelUsesChannelZeroForOutputPeaks)
 {
     PreparedEngine engine (48000.0, 1);
-    auto audio = makeBuffer (2, 1920 * 3, [] (int ch, int) { return ch == 0 ? 0.25f : 0.75f; });
+    auto audio = makeBuffer (2, 1920 * 3, [] (int ch, int)
+                             { return ch == 0 ? 0.25f : 0.75f; });
     play (engine, audio);
     const int newest = engine.columnIndex.load();
     EXPECT_EQ (engine.columns.outputPeak[newest], 0.25f);
     EXPECT_EQ (engine.columns.inputPeak[newest], 0.75f) << "the second input channel feeds the internal path";
 
     PreparedEngine monoBuffer (48000.0, 1);
-    auto mono = makeBuffer (1, 1920 * 3, [] (int, int i) { return i % 2 == 0 ? 0.25f : -0.3f; });
+    auto mono = makeBuffer (1, 1920 * 3, [] (int, int i)
+                            { return i % 2 == 0 ? 0.25f : -0.3f; });
     play (monoBuffer, mono);
     EXPECT_EQ (monoBuffer.columns.inputPeak[monoBuffer.columnIndex.load()], 0.3f);
 }

@@ -8,26 +8,26 @@ using namespace plenth;
 
 namespace
 {
-    double responseDb (const Tone& tone, double hz, double sampleRate)
-    {
-        double db = 0.0;
-        for (int s = 0; s < Tone::numSections; ++s)
-            db += tone.section (s).magnitudeDb (hz, sampleRate);
-        return db;
-    }
+double responseDb (const Tone& tone, double hz, double sampleRate)
+{
+    double db = 0.0;
+    for (int s = 0; s < Tone::numSections; ++s)
+        db += tone.section (s).magnitudeDb (hz, sampleRate);
+    return db;
+}
 
-    Tone designed (float water, float sun, double sampleRate = 48000.0)
-    {
-        Tone tone;
-        tone.prepare (sampleRate);
-        tone.update (water, sun);
-        return tone;
-    }
+Tone designed (float water, float sun, double sampleRate = 48000.0)
+{
+    Tone tone;
+    tone.prepare (sampleRate);
+    tone.update (water, sun);
+    return tone;
+}
 
-    bool sameCoefficients (const BiquadCoefficients& a, const BiquadCoefficients& b)
-    {
-        return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
-    }
+bool sameCoefficients (const BiquadCoefficients& a, const BiquadCoefficients& b)
+{
+    return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
+}
 } // namespace
 
 TEST (Tone, MagnitudeResponsesAt48k)
@@ -37,10 +37,17 @@ TEST (Tone, MagnitudeResponsesAt48k)
         float water, sun;
         double hz, expectedDb;
     } cases[] = {
-        { 0.0f, 0.0f, 22.0, -6.02 },    { 0.0f, 0.7f, 11.0, -24.61 },  { 0.0f, -1.0f, 60.0, -0.16 },
-        { 1.0f, 0.0f, 300.0, -1.19 },   { 1.0f, 0.0f, 60.0, 0.63 },    { 1.0f, 0.0f, 9000.0, 0.75 },
-        { 1.0f, 0.0f, 18000.0, 1.49 },  { 1.0f, 1.0f, 18000.0, 3.98 }, { 1.0f, 1.0f, 60.0, -0.62 },
-        { 1.0f, -1.0f, 18000.0, -0.99 }, { 1.0f, -1.0f, 60.0, 1.88 },
+        { 0.0f, 0.0f, 22.0, -6.02 },
+        { 0.0f, 0.7f, 11.0, -24.61 },
+        { 0.0f, -1.0f, 60.0, -0.16 },
+        { 1.0f, 0.0f, 300.0, -1.19 },
+        { 1.0f, 0.0f, 60.0, 0.63 },
+        { 1.0f, 0.0f, 9000.0, 0.75 },
+        { 1.0f, 0.0f, 18000.0, 1.49 },
+        { 1.0f, 1.0f, 18000.0, 3.98 },
+        { 1.0f, 1.0f, 60.0, -0.62 },
+        { 1.0f, -1.0f, 18000.0, -0.99 },
+        { 1.0f, -1.0f, 60.0, 1.88 },
     };
     for (const auto& c : cases)
     {

@@ -31,28 +31,33 @@ TEST (TruePeakDb, EdgeCases)
     EXPECT_NEAR (20.0 * std::log10 (quarterRate.getMagnitude (0, quarterRate.getNumSamples())), -3.01, 0.01);
     EXPECT_NEAR (truePeakDb (quarterRate, 0, -1), -0.19, 0.005);
 
-    const auto constant = makeBuffer (2, 1000, [] (int, int) { return 0.5f; });
+    const auto constant = makeBuffer (2, 1000, [] (int, int)
+                                      { return 0.5f; });
     EXPECT_NEAR (truePeakDb (constant, 0, -1), -6.02, 0.005);
 
-    const auto zeros = makeBuffer (2, 1000, [] (int, int) { return 0.0f; });
+    const auto zeros = makeBuffer (2, 1000, [] (int, int)
+                                   { return 0.0f; });
     EXPECT_EQ (truePeakDb (zeros, 0, -1), NoLoudness);
     EXPECT_EQ (truePeakDb (constant, 1000, 10), NoLoudness) << "a start at the end is an empty range";
     EXPECT_EQ (truePeakDb (juce::AudioBuffer<float>(), 0, -1), NoLoudness) << "no channels";
 
-    const auto impulse = makeBuffer (1, 1001, [] (int, int i) { return i == 500 ? 1.0f : 0.0f; });
+    const auto impulse = makeBuffer (1, 1001, [] (int, int i)
+                                     { return i == 500 ? 1.0f : 0.0f; });
     EXPECT_NEAR (truePeakDb (impulse, 0, -1), 0.0, 1e-9);
 }
 
 TEST (TruePeakDb, RangeSelection)
 {
     // a loud sample late in the buffer is found only by ranges that reach it
-    const auto b = makeBuffer (2, 100, [] (int, int i) { return i == 90 ? 0.8f : 0.1f; });
+    const auto b = makeBuffer (2, 100, [] (int, int i)
+                               { return i == 90 ? 0.8f : 0.1f; });
     EXPECT_NEAR (truePeakDb (b, 50, -1), 20.0 * std::log10 (0.8), 0.5);
     EXPECT_NEAR (truePeakDb (b, 50, 10000), truePeakDb (b, 50, -1), 1e-12) << "num past the end means to the end";
     EXPECT_NEAR (truePeakDb (b, 0, 50), -20.0, 0.01);
 
     // fewer than eight samples: only the sample peaks count
-    const auto shortOne = makeBuffer (1, 5, [] (int, int i) { return i == 2 ? 0.5f : -0.5f; });
+    const auto shortOne = makeBuffer (1, 5, [] (int, int i)
+                                      { return i == 2 ? 0.5f : -0.5f; });
     EXPECT_NEAR (truePeakDb (shortOne, 0, -1), -6.02, 0.005);
 }
 

@@ -13,44 +13,45 @@ using namespace plenth::test;
 
 namespace
 {
-    juce::RangedAudioParameter& parameter (Processor& p, const juce::String& id)
-    {
-        return *p.state.getParameter (id);
-    }
+juce::RangedAudioParameter& parameter (Processor& p, const juce::String& id)
+{
+    return *p.state.getParameter (id);
+}
 
-    juce::String textFor (Processor& p, const juce::String& id, float plainValue)
-    {
-        auto& param = parameter (p, id);
-        return param.getText (param.convertTo0to1 (plainValue), 100);
-    }
+juce::String textFor (Processor& p, const juce::String& id, float plainValue)
+{
+    auto& param = parameter (p, id);
+    return param.getText (param.convertTo0to1 (plainValue), 100);
+}
 
-    void setPlain (Processor& p, const juce::String& id, float plainValue)
-    {
-        auto& param = parameter (p, id);
-        param.setValueNotifyingHost (param.convertTo0to1 (plainValue));
-    }
+void setPlain (Processor& p, const juce::String& id, float plainValue)
+{
+    auto& param = parameter (p, id);
+    param.setValueNotifyingHost (param.convertTo0to1 (plainValue));
+}
 
-    void play (Processor& p, juce::AudioBuffer<float> audio, int blockSize = 512)
-    {
-        juce::MidiBuffer midi;
-        forEachBlock (audio, blockSize, [&] (auto& block) { p.processBlock (block, midi); });
-    }
+void play (Processor& p, juce::AudioBuffer<float> audio, int blockSize = 512)
+{
+    juce::MidiBuffer midi;
+    forEachBlock (audio, blockSize, [&] (auto& block)
+                  { p.processBlock (block, midi); });
+}
 
-    juce::MemoryBlock saved (Processor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
+juce::MemoryBlock saved (Processor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
 
-    std::unique_ptr<juce::XmlElement> savedXml (Processor& p)
-    {
-        const auto block = saved (p);
-        return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9));
-    }
+std::unique_ptr<juce::XmlElement> savedXml (Processor& p)
+{
+    const auto block = saved (p);
+    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9));
+}
 
-    // a -20 LUFS stereo tone
-    juce::AudioBuffer<float> song (double seconds) { return sine (2, seconds, 48000.0, 1000.0, 0.1); }
+// a -20 LUFS stereo tone
+juce::AudioBuffer<float> song (double seconds) { return sine (2, seconds, 48000.0, 1000.0, 0.1); }
 } // namespace
 
 TEST (Parameters, LayoutIdsNamesRangesAndDefaults)
@@ -106,11 +107,21 @@ TEST (Parameters, ValueTexts)
         float value;
         const char* text;
     } cases[] = {
-        { pid::water, 65.4f, "65 %" },       { pid::water, 130.0f, "130 %" },    { pid::water, 0.0f, "0 %" },
-        { pid::water, 0.5f, "0 %" },         { pid::water, 1.5f, "2 %" },        { pid::water, 2.5f, "2 %" },
-        { pid::sun, -30.0f, "Darker 30 %" }, { pid::sun, 12.6f, "Brighter 13 %" }, { pid::sun, 0.3f, "Neutral" },
-        { pid::sun, 0.5f, "Brighter 0 %" },  { pid::sun, -0.5f, "Darker 0 %" },  { pid::sun, -0.4f, "Neutral" },
-        { pid::listen, 0.0f, "Before" },     { pid::listen, 1.0f, "After" },     { pid::seed, 2.0f, "Club (-9 LUFS)" },
+        { pid::water, 65.4f, "65 %" },
+        { pid::water, 130.0f, "130 %" },
+        { pid::water, 0.0f, "0 %" },
+        { pid::water, 0.5f, "0 %" },
+        { pid::water, 1.5f, "2 %" },
+        { pid::water, 2.5f, "2 %" },
+        { pid::sun, -30.0f, "Darker 30 %" },
+        { pid::sun, 12.6f, "Brighter 13 %" },
+        { pid::sun, 0.3f, "Neutral" },
+        { pid::sun, 0.5f, "Brighter 0 %" },
+        { pid::sun, -0.5f, "Darker 0 %" },
+        { pid::sun, -0.4f, "Neutral" },
+        { pid::listen, 0.0f, "Before" },
+        { pid::listen, 1.0f, "After" },
+        { pid::seed, 2.0f, "Club (-9 LUFS)" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (textFor (p, c.id, c.value), c.text) << c.id << " at " << c.value;
@@ -159,10 +170,14 @@ TEST (Processor, AcceptsMonoAndStereoWithEqualInputAndOutputOnly)
         Set in, out;
         bool accepted;
     } cases[] = {
-        { Set::mono(), Set::mono(), true },        { Set::stereo(), Set::stereo(), true },
-        { Set::stereo(), Set::mono(), false },     { Set::mono(), Set::stereo(), false },
-        { Set::disabled(), Set::stereo(), false }, { Set::disabled(), Set::mono(), false },
-        { Set::stereo(), Set::disabled(), false }, { Set::create5point1(), Set::create5point1(), false },
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::mono(), Set::stereo(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::disabled(), Set::mono(), false },
+        { Set::stereo(), Set::disabled(), false },
+        { Set::create5point1(), Set::create5point1(), false },
         { Set::createLCR(), Set::createLCR(), false },
     };
     for (const auto& c : cases)
@@ -199,7 +214,8 @@ TEST (Processor, PublishesNothingBeforeAudioAndTracksTheOutputPeak)
     EXPECT_EQ (p.outputPeak.load(), 0.0f);
 
     p.prepareToPlay (48000.0, 512);
-    play (p, makeBuffer (2, 1024, [] (int ch, int i) { return ch == 1 && i == 500 ? -0.7f : 0.1f; }));
+    play (p, makeBuffer (2, 1024, [] (int ch, int i)
+                         { return ch == 1 && i == 500 ? -0.7f : 0.1f; }));
     EXPECT_FLOAT_EQ (p.outputPeak.load(), 0.7f) << "the peak is taken after processing, over every channel";
 
     juce::AudioBuffer<float> silent (2, 512);
@@ -368,10 +384,14 @@ TEST (SavedState, DamagedBlocksChangeNothing)
         juce::MemoryBlock block;
     } cases[] = {
         { "shorter than 9 bytes", juce::MemoryBlock (good.getData(), 8) },
-        { "wrong magic", withBytes ([] (char* d, auto&) { d[0] ^= 1; }) },
-        { "zero length", withBytes ([] (char* d, auto&) { d[4] = d[5] = d[6] = d[7] = 0; }) },
-        { "negative length", withBytes ([] (char* d, auto&) { d[7] = (char) 0x80; }) },
-        { "malformed XML", withBytes ([] (char* d, auto& b) { d[b.getSize() / 2] = '<'; d[b.getSize() / 2 + 1] = '<'; }) },
+        { "wrong magic", withBytes ([] (char* d, auto&)
+                                    { d[0] ^= 1; }) },
+        { "zero length", withBytes ([] (char* d, auto&)
+                                    { d[4] = d[5] = d[6] = d[7] = 0; }) },
+        { "negative length", withBytes ([] (char* d, auto&)
+                                        { d[7] = (char) 0x80; }) },
+        { "malformed XML", withBytes ([] (char* d, auto& b)
+                                      { d[b.getSize() / 2] = '<'; d[b.getSize() / 2 + 1] = '<'; }) },
         { "foreign root", foreign },
     };
 

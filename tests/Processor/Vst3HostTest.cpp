@@ -10,48 +10,48 @@
 
 namespace
 {
-    const juce::File bundle { PLENTH_VST3_BUNDLE };
+const juce::File bundle { PLENTH_VST3_BUNDLE };
 
-    std::unique_ptr<juce::PluginDescription> describe()
-    {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle.getFullPathName());
-        return found.isEmpty() ? nullptr : std::make_unique<juce::PluginDescription> (*found[0]);
-    }
+std::unique_ptr<juce::PluginDescription> describe()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    return found.isEmpty() ? nullptr : std::make_unique<juce::PluginDescription> (*found[0]);
+}
 
-    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0)
-    {
-        juce::VST3PluginFormat format;
-        const auto description = describe();
-        if (description == nullptr)
-            return nullptr;
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*description, sampleRate, 512, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return instance;
-    }
+std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0)
+{
+    juce::VST3PluginFormat format;
+    const auto description = describe();
+    if (description == nullptr)
+        return nullptr;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*description, sampleRate, 512, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
 
-    juce::String attributeOfSavedState (juce::AudioPluginInstance& instance, const char* name)
-    {
-        // JUCE's host keeps the component's state base64-encoded in an XML document of its
-        // own; our block lies inside it, behind whatever the client adds
-        juce::MemoryBlock block;
-        instance.getStateInformation (block);
-        const auto hostXml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-        if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
-            return {};
-        juce::MemoryBlock component;
-        component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText());
+juce::String attributeOfSavedState (juce::AudioPluginInstance& instance, const char* name)
+{
+    // JUCE's host keeps the component's state base64-encoded in an XML document of its
+    // own; our block lies inside it, behind whatever the client adds
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    const auto hostXml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText());
 
-        const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
-        const auto start = bytes.find ("<?xml");
-        const auto end = bytes.find ("</KOVPlenth>");
-        if (start == std::string::npos || end == std::string::npos)
-            return {};
-        const auto xml = juce::parseXML (juce::String (bytes.substr (start, end + 12 - start)));
-        return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
-    }
+    const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
+    const auto start = bytes.find ("<?xml");
+    const auto end = bytes.find ("</KOVPlenth>");
+    if (start == std::string::npos || end == std::string::npos)
+        return {};
+    const auto xml = juce::parseXML (juce::String (bytes.substr (start, end + 12 - start)));
+    return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
+}
 } // namespace
 
 TEST (Vst3Host, DescribesThePlugin)
@@ -113,8 +113,10 @@ TEST (Vst3Host, AcceptsMonoAndStereoOnly)
         Set in, out;
         bool accepted;
     } cases[] = {
-        { Set::mono(), Set::mono(), true },          { Set::stereo(), Set::stereo(), true },
-        { Set::stereo(), Set::mono(), false },       { Set::mono(), Set::stereo(), false },
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::mono(), Set::stereo(), false },
         { Set::create5point1(), Set::create5point1(), false },
     };
     for (const auto& c : cases)
@@ -135,7 +137,8 @@ TEST (Vst3Host, StateTravelsToASecondInstance)
     first->prepareToPlay (48000.0, 512);
     auto audio = plenth::test::sine (2, 2.0, 48000.0, 1000.0, 0.1);
     juce::MidiBuffer midi;
-    plenth::test::forEachBlock (audio, 512, [&] (auto& block) { first->processBlock (block, midi); });
+    plenth::test::forEachBlock (audio, 512, [&] (auto& block)
+                                { first->processBlock (block, midi); });
     const auto learnedIn = attributeOfSavedState (*first, "learnedIn");
     ASSERT_NEAR (learnedIn.getDoubleValue(), -20.0, 0.1) << "the first instance learned the tone";
 

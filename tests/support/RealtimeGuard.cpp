@@ -9,34 +9,34 @@
 
 namespace
 {
-    thread_local bool isWatching = false;
-    thread_local std::int64_t allocationCount = 0;
-    thread_local std::int64_t lockCount = 0;
+thread_local bool isWatching = false;
+thread_local std::int64_t allocationCount = 0;
+thread_local std::int64_t lockCount = 0;
 
-    void* allocate (std::size_t size)
-    {
-        if (isWatching)
-            ++allocationCount;
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
-    }
+void* allocate (std::size_t size)
+{
+    if (isWatching)
+        ++allocationCount;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
 
-    void* allocateAligned (std::size_t size, std::align_val_t alignment)
-    {
-        if (isWatching)
-            ++allocationCount;
-        const auto a = static_cast<std::size_t> (alignment);
-        if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
-            return p;
-        throw std::bad_alloc();
-    }
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    if (isWatching)
+        ++allocationCount;
+    const auto a = static_cast<std::size_t> (alignment);
+    if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
+        return p;
+    throw std::bad_alloc();
+}
 
-    template <typename Function>
-    Function realFunction (const char* name)
-    {
-        return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
-    }
+template <typename Function>
+Function realFunction (const char* name)
+{
+    return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+}
 } // namespace
 
 void* operator new (std::size_t size) { return allocate (size); }

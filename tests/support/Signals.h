@@ -34,7 +34,8 @@ inline juce::AudioBuffer<float> noise (int channels, double seconds, double samp
 {
     std::mt19937 random (seed);
     std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    return makeBuffer (channels, (int) std::lround (seconds * sampleRate), [&] (int, int) { return (float) amplitude * uniform (random); });
+    return makeBuffer (channels, (int) std::lround (seconds * sampleRate), [&] (int, int)
+                       { return (float) amplitude * uniform (random); });
 }
 
 /** a followed by b, channel by channel (b's channel count must match). */

@@ -17,21 +17,21 @@ using namespace plenth;
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
 
-    const juce::AudioBuffer<float>& song()
-    {
-        static const auto s = syntheticSong (rate, 10.0);
-        return s;
-    }
+const juce::AudioBuffer<float>& song()
+{
+    static const auto s = syntheticSong (rate, 10.0);
+    return s;
+}
 
-    void reportPerFrame (benchmark::State& state, std::int64_t framesPerIteration)
-    {
-        const auto frames = (double) framesPerIteration;
-        state.counters["ns_per_frame"] = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-        state.counters["x_realtime"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsIterationInvariantRate);
-    }
+void reportPerFrame (benchmark::State& state, std::int64_t framesPerIteration)
+{
+    const auto frames = (double) framesPerIteration;
+    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["x_realtime"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsIterationInvariantRate);
+}
 } // namespace
 
 static void loudnessMeter (benchmark::State& state)

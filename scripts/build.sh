@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up, builds the plug-in in Release and installs it into ~/.vst3.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build --target Plenth_VST3
+
+echo
+echo "KOV Plenth is installed at: $HOME/.vst3/KOV Plenth.vst3"

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up, builds everything with warnings as errors and runs every test through CTest; then
+# the same tests in a build with AddressSanitizer and UndefinedBehaviorSanitizer, and a
+# format check. PLENTH_SKIP_SANITIZERS=1 leaves the sanitizer build out.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh --tests
+
+jobs=$(nproc)
+run_tests() {
+    # the processor tests load the plug-in, which may want a display
+    (cd "$1" && xvfb-run -a ctest --no-tests=error --output-on-failure -j "$jobs" "${@:2}")
+}
+
+echo "== Release build and tests"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLENTH_WARNINGS_AS_ERRORS=ON
+cmake --build build
+run_tests build
+
+if [ "${PLENTH_SKIP_SANITIZERS:-0}" != "1" ]; then
+    echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENTH_SANITIZE=address \
+          -DPLENTH_TOOLS=OFF -DPLENTH_INSTALL_PLUGIN=OFF -DPLENTH_WARNINGS_AS_ERRORS=ON
+    cmake --build build-asan
+    # Ardour's scanner is not built with the sanitizers, so it cannot load this build.
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -LE host
+fi
+
+echo "== Format"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+echo "Format check passed."
