@@ -40,6 +40,11 @@ target_link_libraries(plenth_processor_tests PRIVATE
     plenth_engine plenth_test_support juce::juce_audio_utils juce::juce_recommended_config_flags plenth_warnings
     juce::pkgconfig_JUCE_IMG_LINUX_DEPS) # Debian's JUCE uses the system libpng and libjpeg
 add_dependencies(plenth_processor_tests Plenth_VST3)
+plenth_strict_sources(tests/support/RealtimeGuard.cpp
+    tests/Engine/LoudnessMeterTest.cpp tests/Engine/TruePeakTest.cpp tests/Engine/LimiterTest.cpp
+    tests/Engine/ToneTest.cpp tests/Engine/LearningTest.cpp tests/Engine/ChainTest.cpp
+    tests/Engine/MeteringTest.cpp tests/Engine/MasteringTest.cpp
+    tests/Processor/main.cpp tests/Processor/ProcessorTest.cpp tests/Processor/Vst3HostTest.cpp)
 gtest_discover_tests(plenth_processor_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS processor)
 
 # What a real host reports: Ardour's VST3 scanner, where Debian's ardour package is installed.

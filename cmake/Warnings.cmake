@@ -1,11 +1,15 @@
-# Our own targets link plenth_warnings: JUCE's recommended set, and errors where CI asks.
+# Our own targets link plenth_warnings: JUCE's recommended set. Where CI asks, warnings in our
+# own files are errors; JUCE's module sources, compiled into the same targets, only warn.
 option(PLENTH_WARNINGS_AS_ERRORS "Treat warnings in our own code as errors" OFF)
 
 add_library(plenth_warnings INTERFACE)
 target_link_libraries(plenth_warnings INTERFACE juce::juce_recommended_warning_flags)
-if(PLENTH_WARNINGS_AS_ERRORS)
-    target_compile_options(plenth_warnings INTERFACE -Werror)
-endif()
+
+function(plenth_strict_sources)
+    if(PLENTH_WARNINGS_AS_ERRORS)
+        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Werror)
+    endif()
+endfunction()
 
 # The JUCE features this product does without (Debian's JUCE has no bundled FLAC or Ogg).
 set(PLENTH_JUCE_DEFINITIONS

@@ -1,1 +1,137 @@
-int main() {}
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Offline renderer: runs the engine (or its limiter alone) over a generated test signal and
+// writes the result as a 32-bit float WAV file, for independent meters such as ffmpeg's
+// ebur128 filter.
+//
+//   plenth_render song <seed 0..2> <out.wav>   the synthetic song, mastered at Water 100 %
+//                                              (played once to learn, then rendered)
+//   plenth_render stress <out.wav>             noise bursts and sine chords 12 dB over the
+//                                              ceiling, through the limiter alone
+#include "Engine.h"
+#include "SyntheticSong.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+
+using namespace plenth;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+bool writeWav (const juce::AudioBuffer<float>& audio, const std::string& path)
+{
+    std::ofstream out (path, std::ios::binary);
+    const auto put32 = [&] (std::uint32_t v)
+    { out.write (reinterpret_cast<const char*> (&v), 4); }; // little-endian hosts
+    const auto put16 = [&] (std::uint16_t v)
+    { out.write (reinterpret_cast<const char*> (&v), 2); };
+    const auto channels = (std::uint16_t) audio.getNumChannels();
+    const auto dataBytes = (std::uint32_t) (audio.getNumSamples() * channels * 4);
+
+    out.write ("RIFF", 4);
+    put32 (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    put32 (16);
+    put16 (3); // IEEE float
+    put16 (channels);
+    put32 ((std::uint32_t) rate);
+    put32 ((std::uint32_t) rate * channels * 4);
+    put16 ((std::uint16_t) (channels * 4));
+    put16 (32);
+    out.write ("data", 4);
+    put32 (dataBytes);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float x = audio.getSample (ch, i);
+            out.write (reinterpret_cast<const char*> (&x), 4);
+        }
+    return out.good();
+}
+
+juce::AudioBuffer<float> masteredSong (int seed)
+{
+    Engine engine;
+    engine.prepare (rate, blockSize, 2);
+    const Params params { 1.0f, seed, 0.0f, true };
+    const auto song = syntheticSong (rate, 60.0);
+    juce::AudioBuffer<float> pass;
+    for (int round = 0; round < 2; ++round)
+    {
+        pass.makeCopyOf (song);
+        for (int start = 0; start < pass.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (pass.getArrayOfWritePointers(), 2, start, std::min (blockSize, pass.getNumSamples() - start));
+            engine.process (block, params, true);
+        }
+    }
+    std::cout << "learned " << engine.learned.in.load() << " LUFS, loss " << engine.learned.loss.load() << " dB\n";
+    return pass;
+}
+
+// Dense and loud on purpose: full-scale noise bursts and sine chords, 12 dB over the ceiling.
+juce::AudioBuffer<float> limitedStress()
+{
+    const int length = (int) (8.0 * rate);
+    juce::AudioBuffer<float> audio (2, length);
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    const float drive = std::pow (10.0f, 12.0f / 20.0f) * TruePeakLimiter::ceiling;
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate;
+        const bool isBurst = std::fmod (t, 0.5) < 0.2;
+        const double chord = (std::sin (6.283185307179586 * 220.0 * t) + std::sin (6.283185307179586 * 277.18 * t)
+                              + std::sin (6.283185307179586 * 329.63 * t) + std::sin (6.283185307179586 * 11025.0 * t + 0.785))
+                             / 4.0;
+        for (int ch = 0; ch < 2; ++ch)
+            audio.setSample (ch, i, drive * (float) (isBurst ? uniform (random) : chord * (ch == 0 ? 1.0 : -1.0)));
+    }
+
+    TruePeakLimiter limiter;
+    limiter.prepare (rate, std::max ((int) std::lround (0.0015 * rate), 8));
+    limiter.process (audio.getWritePointer (0), audio.getWritePointer (1), length);
+    return audio;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    juce::AudioBuffer<float> audio;
+    std::string path;
+
+    if (mode == "song" && argc == 4)
+    {
+        audio = masteredSong (std::atoi (argv[2]));
+        path = argv[3];
+    }
+    else if (mode == "stress" && argc == 3)
+    {
+        audio = limitedStress();
+        path = argv[2];
+    }
+    else
+    {
+        std::cerr << "usage: plenth_render song <seed 0..2> <out.wav> | plenth_render stress <out.wav>\n";
+        return 2;
+    }
+
+    std::cout << "sample peak " << audio.getMagnitude (0, audio.getNumSamples()) << ", four-point true peak "
+              << truePeakDb (audio, 0, -1) << " dBTP, integrated " << integratedLoudness (audio, rate) << " LUFS\n";
+    if (! writeWav (audio, path))
+    {
+        std::cerr << "could not write " << path << "\n";
+        return 1;
+    }
+    std::cout << "wrote " << path << "\n";
+    return 0;
+}

@@ -168,9 +168,13 @@ TEST_P (LoudnessMeterAgainstLibebur128, AgreesOnIntegratedMomentaryAndShortTerm)
         reference.add (signal, start, block);
 
         if (meter.momentary() != NoLoudness && reference.momentary() > -70.0)
+        {
             ASSERT_NEAR (meter.momentary(), reference.momentary(), 0.05) << c.name << " at sample " << start + block;
+        }
         if (meter.shortTerm() != NoLoudness && reference.shortTerm() > -70.0)
+        {
             ASSERT_NEAR (meter.shortTerm(), reference.shortTerm(), 0.05) << c.name << " at sample " << start + block;
+        }
     }
     EXPECT_NEAR (meter.integrated(), reference.integrated(), 0.1) << c.name;
 }
@@ -192,9 +196,9 @@ INSTANTIATE_TEST_SUITE_P (
         ReferenceCase { "loud/quiet at 44.1k", 44100.0, loudQuietSequence },
         ReferenceCase { "loud/quiet at 48k", 48000.0, loudQuietSequence },
         ReferenceCase { "loud/quiet at 96k", 96000.0, loudQuietSequence }),
-    [] (const auto& info)
+    [] (const auto& testInfo)
     {
-        auto name = juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        auto name = juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
         return name.toStdString();
     });
 

@@ -78,9 +78,11 @@ namespace plenth::test
 RealtimeGuard::RealtimeGuard()
 {
     // the first lock looks up the real function, which may lock on its own
-    pthread_mutex_t warmUp = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_t warmUp;
+    pthread_mutex_init (&warmUp, nullptr);
     pthread_mutex_lock (&warmUp);
     pthread_mutex_unlock (&warmUp);
+    pthread_mutex_destroy (&warmUp);
 
     allocationsAtStart = allocationCount;
     locksAtStart = lockCount;
