@@ -20,7 +20,7 @@ constexpr int latency = 75;
 
 struct PreparedEngine : Engine
 {
-    explicit PreparedEngine (int channels = 2) { prepare (rate, blockSize, channels); }
+    explicit PreparedEngine (int numChannels = 2) { prepare (rate, blockSize, numChannels); }
 };
 
 juce::AudioBuffer<float> copyOf (const juce::AudioBuffer<float>& b)

@@ -15,7 +15,7 @@ const Params dry { 0.0f, 0, 0.0f, true };
 
 struct PreparedEngine : Engine
 {
-    PreparedEngine (double rate = 48000.0, int channels = 2) { prepare (rate, blockSize, channels); }
+    PreparedEngine (double rate = 48000.0, int numChannels = 2) { prepare (rate, blockSize, numChannels); }
 };
 
 void play (Engine& engine, juce::AudioBuffer<float>& audio, Params params = dry)
