@@ -44,12 +44,6 @@ juce::MemoryBlock saved (Processor& p)
     return block;
 }
 
-std::unique_ptr<juce::XmlElement> savedXml (Processor& p)
-{
-    const auto block = saved (p);
-    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9));
-}
-
 // a -20 LUFS stereo tone
 juce::AudioBuffer<float> song (double seconds) { return sine (2, seconds, 48000.0, 1000.0, 0.1); }
 } // namespace
