@@ -77,17 +77,21 @@ juce::AudioBuffer<float> masteredSong (int seed)
     return pass;
 }
 
-// Dense and loud on purpose: full-scale noise bursts and sine chords, 12 dB over the ceiling.
+// Dense and loud on purpose: full-scale noise bursts and sine chords, 12 dB over the ceiling,
+// after 100 ms of silence (a limiter reset straight into a full-scale signal has no lookahead
+// history yet, and only its clamp holds the first 1.5 ms).
 juce::AudioBuffer<float> limitedStress()
 {
-    const int length = (int) (8.0 * rate);
+    const int silence = (int) (0.1 * rate);
+    const int length = silence + (int) (8.0 * rate);
     juce::AudioBuffer<float> audio (2, length);
+    audio.clear();
     std::mt19937 random (7);
     std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
     const float drive = std::pow (10.0f, 12.0f / 20.0f) * TruePeakLimiter::ceiling;
-    for (int i = 0; i < length; ++i)
+    for (int i = silence; i < length; ++i)
     {
-        const double t = i / rate;
+        const double t = (i - silence) / rate;
         const bool isBurst = std::fmod (t, 0.5) < 0.2;
         const double chord = (std::sin (6.283185307179586 * 220.0 * t) + std::sin (6.283185307179586 * 277.18 * t)
                               + std::sin (6.283185307179586 * 329.63 * t) + std::sin (6.283185307179586 * 11025.0 * t + 0.785))

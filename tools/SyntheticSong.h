@@ -47,7 +47,7 @@ inline juce::AudioBuffer<float> syntheticSong (double sampleRate, double seconds
         return s >= 8.0 && ! (s >= 40.0 && s < 48.0);
     };
 
-    float hatState = 0.0f;
+    float hatState = 0.0f, hatSmooth = 0.0f;
     for (int i = 0; i < length; ++i)
     {
         const double t = i / sampleRate;
@@ -67,10 +67,12 @@ inline juce::AudioBuffer<float> syntheticSong (double sampleRate, double seconds
             const double kick = 0.9 * std::sin (kickPhase) * std::exp (-inBeat / 0.25);
             // snare on beats two and four
             const double snare = beatIndex % 2 == 1 ? (0.5 * white + 0.3 * std::sin (twoPi * 200.0 * inBeat)) * std::exp (-inBeat / 0.12) : 0.0;
-            // hats: differentiated noise, short
+            // hats: differentiated noise, softened at the very top as cymbals and microphones
+            // are (about 6 to 16 kHz at 48 kHz), short
             const float bright = white - hatState;
             hatState = white;
-            const double hat = 0.15 * bright * std::exp (-inEighth / 0.03);
+            hatSmooth += (bright - hatSmooth) * 0.6f;
+            const double hat = 0.15 * hatSmooth * std::exp (-inEighth / 0.03);
             left += kick + snare + 0.7 * hat;
             right += kick + snare + 1.0 * hat;
         }
