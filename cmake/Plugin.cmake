@@ -18,9 +18,11 @@ juce_add_plugin(Plenth
     VST3_CATEGORIES Fx Mastering
     COPY_PLUGIN_AFTER_BUILD ${PLENTH_INSTALL_PLUGIN})
 
-target_sources(Plenth PRIVATE source/Processor.cpp source/Processor.h)
+# The window's units; the test executable compiles them as well.
+set(PLENTH_UI_SOURCES source/Theme.cpp source/Theme.h source/Widgets.cpp source/Widgets.h)
+target_sources(Plenth PRIVATE source/Processor.cpp source/Processor.h ${PLENTH_UI_SOURCES})
 target_compile_definitions(Plenth PUBLIC ${PLENTH_JUCE_DEFINITIONS} JUCE_VST3_CAN_REPLACE_VST2=0)
 target_link_libraries(Plenth
-    PRIVATE plenth_engine juce::juce_audio_utils plenth_warnings
+    PRIVATE plenth_engine plenth_assets juce::juce_audio_utils plenth_warnings
     PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)
-plenth_strict_sources(source/Processor.cpp)
+plenth_strict_sources(source/Processor.cpp source/Theme.cpp source/Widgets.cpp)

@@ -23,29 +23,35 @@ target_link_libraries(plenth_engine_tests PRIVATE
     plenth_engine plenth_test_support GTest::gtest_main PkgConfig::EBUR128 plenth_warnings)
 gtest_discover_tests(plenth_engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
 
-# The processor, and the built .vst3 loaded as a host loads it (JUCE's VST3 hosting is
-# switched on here only).
-add_executable(plenth_processor_tests
+# The processor and the window's units, and the built .vst3 loaded as a host loads it (JUCE's
+# VST3 hosting is switched on here only).
+add_executable(plenth_plugin_tests
     tests/Processor/main.cpp
     tests/Processor/ProcessorTest.cpp
     tests/Processor/Vst3HostTest.cpp
-    source/Processor.cpp)
-target_compile_definitions(plenth_processor_tests PRIVATE
+    tests/Theme/ThemeTest.cpp
+    tests/Widgets/WidgetsTest.cpp
+    tests/Widgets/LookPictureTest.cpp
+    source/Processor.cpp
+    ${PLENTH_UI_SOURCES})
+target_compile_definitions(plenth_plugin_tests PRIVATE
     ${PLENTH_JUCE_DEFINITIONS}
     JUCE_PLUGINHOST_VST3=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STANDALONE_APPLICATION=1
-    "PLENTH_VST3_BUNDLE=\"$<TARGET_FILE_DIR:Plenth_VST3>/../..\"")
-target_link_libraries(plenth_processor_tests PRIVATE
-    plenth_engine plenth_test_support juce::juce_audio_utils juce::juce_recommended_config_flags plenth_warnings
+    "PLENTH_VST3_BUNDLE=\"$<TARGET_FILE_DIR:Plenth_VST3>/../..\""
+    "PLENTH_PICTURE_DIR=\"${CMAKE_CURRENT_BINARY_DIR}/look\"")
+target_link_libraries(plenth_plugin_tests PRIVATE
+    plenth_engine plenth_assets plenth_test_support juce::juce_audio_utils juce::juce_recommended_config_flags plenth_warnings
     juce::pkgconfig_JUCE_IMG_LINUX_DEPS) # Debian's JUCE uses the system libpng and libjpeg
-add_dependencies(plenth_processor_tests Plenth_VST3)
+add_dependencies(plenth_plugin_tests Plenth_VST3)
 plenth_strict_sources(tests/support/RealtimeGuard.cpp
     tests/Engine/LoudnessMeterTest.cpp tests/Engine/TruePeakTest.cpp tests/Engine/LimiterTest.cpp
     tests/Engine/ToneTest.cpp tests/Engine/LearningTest.cpp tests/Engine/ChainTest.cpp
     tests/Engine/MeteringTest.cpp tests/Engine/MasteringTest.cpp
-    tests/Processor/main.cpp tests/Processor/ProcessorTest.cpp tests/Processor/Vst3HostTest.cpp)
-gtest_discover_tests(plenth_processor_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS processor)
+    tests/Processor/main.cpp tests/Processor/ProcessorTest.cpp tests/Processor/Vst3HostTest.cpp
+    tests/Theme/ThemeTest.cpp tests/Widgets/WidgetsTest.cpp tests/Widgets/LookPictureTest.cpp)
+gtest_discover_tests(plenth_plugin_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS processor)
 
 # What a real host reports: Ardour's VST3 scanner, where Debian's ardour package is installed.
 find_program(ARDOUR_VST3_SCANNER ardour-vst3-scanner PATHS /usr/lib/ardour8 /usr/lib/ardour7 NO_DEFAULT_PATH)
