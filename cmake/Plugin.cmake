@@ -25,4 +25,4 @@ target_compile_definitions(Plenth PUBLIC ${PLENTH_JUCE_DEFINITIONS} JUCE_VST3_CA
 target_link_libraries(Plenth
     PRIVATE plenth_engine plenth_assets juce::juce_audio_utils plenth_warnings
     PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)
-plenth_strict_sources(source/Processor.cpp source/Theme.cpp source/Widgets.cpp)
+plenth_own_sources(source/Processor.cpp source/Theme.cpp source/Widgets.cpp)

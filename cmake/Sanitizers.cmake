@@ -1,16 +1,16 @@
-# PLENTH_SANITIZE=address builds everything with AddressSanitizer and UndefinedBehaviorSanitizer;
-# PLENTH_SANITIZE=thread with ThreadSanitizer.
+# PLENTH_SANITIZE=address builds our own code with AddressSanitizer and UndefinedBehaviorSanitizer
+# and links the runtimes into everything; JUCE's modules stay as in a plain build (the allocator
+# is checked for them all the same), so they come from ccache. PLENTH_SANITIZE=thread builds
+# everything with ThreadSanitizer, which needs all code instrumented.
 set(PLENTH_SANITIZE "" CACHE STRING "Sanitizers to build with: address or thread (empty: none)")
+set(plenth_own_source_flags "")
 
 if(PLENTH_SANITIZE STREQUAL "address")
-    set(plenth_sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    set(plenth_own_source_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
 elseif(PLENTH_SANITIZE STREQUAL "thread")
-    set(plenth_sanitizer_flags -fsanitize=thread -fno-omit-frame-pointer)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
 elseif(NOT PLENTH_SANITIZE STREQUAL "")
     message(FATAL_ERROR "PLENTH_SANITIZE must be empty, address or thread")
-endif()
-
-if(plenth_sanitizer_flags)
-    add_compile_options(${plenth_sanitizer_flags})
-    add_link_options(${plenth_sanitizer_flags})
 endif()

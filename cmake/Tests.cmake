@@ -45,7 +45,7 @@ target_link_libraries(plenth_plugin_tests PRIVATE
     plenth_engine plenth_assets plenth_test_support juce::juce_audio_utils juce::juce_recommended_config_flags plenth_warnings
     juce::pkgconfig_JUCE_IMG_LINUX_DEPS) # Debian's JUCE uses the system libpng and libjpeg
 add_dependencies(plenth_plugin_tests Plenth_VST3)
-plenth_strict_sources(tests/support/RealtimeGuard.cpp
+plenth_own_sources(tests/support/RealtimeGuard.cpp
     tests/Engine/LoudnessMeterTest.cpp tests/Engine/TruePeakTest.cpp tests/Engine/LimiterTest.cpp
     tests/Engine/ToneTest.cpp tests/Engine/LearningTest.cpp tests/Engine/ChainTest.cpp
     tests/Engine/MeteringTest.cpp tests/Engine/MasteringTest.cpp

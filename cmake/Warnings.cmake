@@ -5,9 +5,14 @@ option(PLENTH_WARNINGS_AS_ERRORS "Treat warnings in our own code as errors" OFF)
 add_library(plenth_warnings INTERFACE)
 target_link_libraries(plenth_warnings INTERFACE juce::juce_recommended_warning_flags)
 
-function(plenth_strict_sources)
+# Our own source files: warnings as errors where asked, and the sanitizers where asked.
+function(plenth_own_sources)
+    set(options ${plenth_own_source_flags})
     if(PLENTH_WARNINGS_AS_ERRORS)
-        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Werror)
+        list(APPEND options -Werror)
+    endif()
+    if(options)
+        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${options})
     endif()
 endfunction()
 

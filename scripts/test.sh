@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
 
 jobs=$(nproc)
+# the compiler cache is shared with checkouts in other folders
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 run_tests() {
     # the processor tests load the plug-in, which may want a display
     (cd "$1" && xvfb-run -a ctest --no-tests=error --output-on-failure -j "$jobs" "${@:2}")
@@ -19,7 +21,7 @@ run_tests build
 
 if [ "${PLENTH_SKIP_SANITIZERS:-0}" != "1" ]; then
     echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENTH_SANITIZE=address \
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLENTH_SANITIZE=address \
           -DPLENTH_TOOLS=OFF -DPLENTH_INSTALL_PLUGIN=OFF -DPLENTH_WARNINGS_AS_ERRORS=ON
     cmake --build build-asan
     # Ardour's scanner is not built with the sanitizers, so it cannot load this build.
