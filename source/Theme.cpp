@@ -63,6 +63,22 @@ namespace
         return c.getLocalBounds().toFloat().reduced (0.5f);
     }
 
+    // A button's face: its fill, then, when on, a wash of the tint and a tinted outline, else a
+    // groove outline.
+    void drawSurface (juce::Graphics& g, juce::Rectangle<float> b, float corner, juce::Colour fill, juce::Colour tint,
+                      bool isOn, float washAlpha, float outlineAlpha)
+    {
+        g.setColour (fill);
+        g.fillRoundedRectangle (b, corner);
+        if (isOn)
+        {
+            g.setColour (tint.withAlpha (washAlpha));
+            g.fillRoundedRectangle (b, corner);
+        }
+        g.setColour (isOn ? tint.withAlpha (outlineAlpha) : colour::groove);
+        g.drawRoundedRectangle (b, corner, 1.0f);
+    }
+
     constexpr float tooltipMaxTextWidth = 296.0f;
 } // namespace
 
@@ -330,20 +346,7 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
             fill = fill.brighter (0.08f);
         if (isDown)
             fill = fill.darker (0.1f);
-        g.setColour (fill);
-        g.fillRoundedRectangle (b, corner);
-
-        if (button.getToggleState())
-        {
-            g.setColour (tint.withAlpha (0.2f));
-            g.fillRoundedRectangle (b, corner);
-            g.setColour (tint.withAlpha (0.75f));
-        }
-        else
-        {
-            g.setColour (colour::groove);
-        }
-        g.drawRoundedRectangle (b, corner, 1.0f);
+        drawSurface (g, b, corner, fill, tint, button.getToggleState(), 0.2f, 0.75f);
     }
 
     if (button.hasKeyboardFocus (true))
@@ -376,19 +379,7 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
     const bool isOn = button.getToggleState();
     const auto tint = tintOf (button, colour::accent);
 
-    g.setColour (isHighlighted ? colour::plateHi.brighter (0.05f) : colour::plateHi);
-    g.fillRoundedRectangle (b, corner);
-    if (isOn)
-    {
-        g.setColour (tint.withAlpha (0.16f));
-        g.fillRoundedRectangle (b, corner);
-        g.setColour (tint.withAlpha (0.7f));
-    }
-    else
-    {
-        g.setColour (colour::groove);
-    }
-    g.drawRoundedRectangle (b, corner, 1.0f);
+    drawSurface (g, b, corner, isHighlighted ? colour::plateHi.brighter (0.05f) : colour::plateHi, tint, isOn, 0.16f, 0.7f);
 
     drawLed (g, { b.getX() + 13.0f, b.getY() + corner }, 3.5f, tint, isOn);
 

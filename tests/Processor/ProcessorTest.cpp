@@ -414,9 +414,9 @@ TEST (SavedState, RandomDamageNeverCrashesOrLeavesAParameterOutOfRange)
     for (int trial = 0; trial < 3000; ++trial)
     {
         juce::MemoryBlock damaged (good);
-        auto* bytes = static_cast<unsigned char*> (damaged.getData());
         if (trial % 3 == 0)
             damaged.setSize (std::uniform_int_distribution<size_t> (0, good.getSize()) (random));
+        auto* bytes = static_cast<unsigned char*> (damaged.getData());
         const int flips = std::uniform_int_distribution<int> (1, 8) (random);
         for (int f = 0; f < flips && damaged.getSize() > 0; ++f)
             bytes[std::uniform_int_distribution<size_t> (0, damaged.getSize() - 1) (random)] ^= (unsigned char) (1u << (random() % 8));
