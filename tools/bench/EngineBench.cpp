@@ -2,8 +2,10 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Speed of the engine and its parts on 48 kHz stereo, beside libebur128 doing the same
-// metering. Each benchmark reports ns per stereo frame and how many times faster than real
-// time it runs on one core.
+// metering on the same audio. Each benchmark reports ns per stereo frame and how many times
+// faster than real time it runs on one core, from the time spent processing (set-up and
+// copies excluded); the median of seven runs is the figure to read, since the machines here
+// share their cores.
 #include "Engine.h"
 #include "SyntheticSong.h"
 
@@ -11,6 +13,7 @@
 #include <ebur128.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 using namespace plenth;
@@ -26,11 +29,32 @@ const juce::AudioBuffer<float>& song()
     return s;
 }
 
-void reportPerFrame (benchmark::State& state, std::int64_t framesPerIteration)
+struct Stopwatch
 {
-    const auto frames = (double) framesPerIteration;
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["x_realtime"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsIterationInvariantRate);
+    template <typename Work>
+    void time (Work&& work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        spent += std::chrono::steady_clock::now() - start;
+    }
+
+    void report (benchmark::State& state) const
+    {
+        const double seconds = std::chrono::duration<double> (spent).count();
+        const double frames = (double) song().getNumSamples() * (double) state.iterations();
+        state.counters["ns_per_frame"] = seconds * 1e9 / frames;
+        state.counters["x_realtime"] = frames / rate / seconds;
+    }
+
+    std::chrono::steady_clock::duration spent {};
+};
+
+template <typename Work>
+void forEachBlock (int numSamples, Work&& work)
+{
+    for (int start = 0; start < numSamples; start += blockSize)
+        work (start, std::min (blockSize, numSamples - start));
 }
 } // namespace
 
@@ -39,24 +63,20 @@ static void loudnessMeter (benchmark::State& state)
     const auto& audio = song();
     LoudnessMeter meter;
     meter.prepare (rate, 2);
+    Stopwatch watch;
     for (auto _ : state)
-    {
-        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-        {
-            const float* p[2] = { audio.getReadPointer (0, start), audio.getReadPointer (1, start) };
-            meter.process (p, 2, std::min (blockSize, audio.getNumSamples() - start));
-        }
-        benchmark::DoNotOptimize (meter.integrated());
-        benchmark::DoNotOptimize (meter.shortTerm());
-        benchmark::DoNotOptimize (meter.momentary());
-    }
-    reportPerFrame (state, audio.getNumSamples());
+        watch.time ([&]
+                    {
+                        forEachBlock (audio.getNumSamples(), [&] (int start, int n)
+                                      {
+                                          const float* p[2] = { audio.getReadPointer (0, start), audio.getReadPointer (1, start) };
+                                          meter.process (p, 2, n);
+                                      });
+                        benchmark::DoNotOptimize (meter.integrated());
+                        benchmark::DoNotOptimize (meter.shortTerm());
+                        benchmark::DoNotOptimize (meter.momentary()); });
+    watch.report (state);
 }
-// The machines here share their cores: the fastest of several runs is the engine's own speed.
-#define PLENTH_BENCHMARK(name) \
-    BENCHMARK (name)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly()->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); })
-
-PLENTH_BENCHMARK (loudnessMeter);
 
 static void libebur128Meter (benchmark::State& state)
 {
@@ -66,43 +86,39 @@ static void libebur128Meter (benchmark::State& state)
         for (int ch = 0; ch < 2; ++ch)
             interleaved[(size_t) (2 * i + ch)] = audio.getSample (ch, i);
 
+    Stopwatch watch;
     for (auto _ : state)
-    {
-        auto* meter = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M | EBUR128_MODE_HISTOGRAM);
-        for (size_t start = 0; start < (size_t) audio.getNumSamples(); start += blockSize)
-            ebur128_add_frames_float (meter, interleaved.data() + 2 * start, std::min ((size_t) blockSize, (size_t) audio.getNumSamples() - start));
-        double value = 0.0;
-        ebur128_loudness_global (meter, &value);
-        ebur128_loudness_shortterm (meter, &value);
-        ebur128_loudness_momentary (meter, &value);
-        benchmark::DoNotOptimize (value);
-        ebur128_destroy (&meter);
-    }
-    reportPerFrame (state, audio.getNumSamples());
+        watch.time ([&]
+                    {
+                        auto* meter = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M | EBUR128_MODE_HISTOGRAM);
+                        forEachBlock (audio.getNumSamples(), [&] (int start, int n)
+                                      { ebur128_add_frames_float (meter, interleaved.data() + 2 * start, (size_t) n); });
+                        double value = 0.0;
+                        ebur128_loudness_global (meter, &value);
+                        ebur128_loudness_shortterm (meter, &value);
+                        ebur128_loudness_momentary (meter, &value);
+                        benchmark::DoNotOptimize (value);
+                        ebur128_destroy (&meter); });
+    watch.report (state);
 }
-PLENTH_BENCHMARK (libebur128Meter);
 
 static void limiter (benchmark::State& state)
 {
     const auto& audio = song();
+    juce::AudioBuffer<float> work;
     TruePeakLimiter l;
     l.prepare (rate, 72);
-    const float* left = audio.getReadPointer (0);
-    const float* right = audio.getReadPointer (1);
+    Stopwatch watch;
     for (auto _ : state)
     {
-        float sum = 0.0f;
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-        {
-            float a, b;
-            l.process (4.0f * left[i], 4.0f * right[i], a, b); // driven 12 dB into the ceiling
-            sum += a + b;
-        }
-        benchmark::DoNotOptimize (sum);
+        work.makeCopyOf (audio, true);
+        work.applyGain (4.0f); // driven 12 dB into the ceiling
+        watch.time ([&]
+                    { l.process (work.getWritePointer (0), work.getWritePointer (1), work.getNumSamples()); });
+        benchmark::DoNotOptimize (work.getReadPointer (0));
     }
-    reportPerFrame (state, audio.getNumSamples());
+    watch.report (state);
 }
-PLENTH_BENCHMARK (limiter);
 
 static void engineProcess (benchmark::State& state)
 {
@@ -111,22 +127,27 @@ static void engineProcess (benchmark::State& state)
     engine.prepare (rate, blockSize, 2);
     engine.restore ({ -22.0, -22.0, 3.0, 60.0 });
     const Params params { 1.0f, 0, 0.0f, true };
-    juce::AudioBuffer<float> work (2, audio.getNumSamples());
+    juce::AudioBuffer<float> work;
 
+    Stopwatch watch;
     for (auto _ : state)
     {
-        state.PauseTiming();
         work.makeCopyOf (audio, true);
-        state.ResumeTiming();
-        for (int start = 0; start < work.getNumSamples(); start += blockSize)
-        {
-            juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, start, std::min (blockSize, work.getNumSamples() - start));
-            engine.process (block, params, true);
-        }
+        watch.time ([&]
+                    { forEachBlock (work.getNumSamples(), [&] (int start, int n)
+                                    {
+                                          juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, start, n);
+                                          engine.process (block, params, true); }); });
         benchmark::DoNotOptimize (work.getReadPointer (0));
     }
-    reportPerFrame (state, audio.getNumSamples());
+    watch.report (state);
 }
+
+#define PLENTH_BENCHMARK(name) BENCHMARK (name)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly()
+
+PLENTH_BENCHMARK (loudnessMeter);
+PLENTH_BENCHMARK (libebur128Meter);
+PLENTH_BENCHMARK (limiter);
 PLENTH_BENCHMARK (engineProcess);
 
 BENCHMARK_MAIN();
