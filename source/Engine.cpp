@@ -551,7 +551,7 @@ void TruePeakLimiter::process (float y0, float y1, float& wet0, float& wet1) noe
     // Legend: c = this sample's count since reset; the segment from sample c-4 to c-3 is
     // judged now, and the sample leaving the delay line is c - lookahead - 3.
     const std::int64_t c = sampleCount++;
-    const float peak = segmentPeaks.push (y0, y1);
+    const float peak = segmentPeaks.push (y0, y1, ceiling); // only peaks over the ceiling matter
     delay0[(size_t) delayIndex] = y0;
     delay1[(size_t) delayIndex] = y1;
     wet0 = wet1 = 0.0f;
@@ -612,9 +612,10 @@ void TruePeakMeter::process (const float* const* channelData, int numChannels, i
     // the second one silent, which adds nothing to the peak.
     const float* left = channelData[0];
     const float* right = numChannels > 1 ? channelData[1] : nullptr;
-    double peak = 0.0;
+    // Segments below the hold cannot raise it, so they need not be interpolated.
+    double peak = hold;
     for (int i = 0; i < numSamples; ++i)
-        peak = std::max (peak, history.push (left[i], right != nullptr ? right[i] : 0.0));
+        peak = std::max (peak, history.push (left[i], right != nullptr ? right[i] : 0.0, peak));
     hold = std::max (hold, (float) peak);
 }
 

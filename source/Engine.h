@@ -190,6 +190,17 @@ class StereoSegmentPeak
 public:
     StereoSegmentPeak() noexcept
     {
+        double largestGain = 1.0; // |w3| itself
+        for (size_t p = 0; p < 3; ++p)
+        {
+            double gain = 0.0;
+            for (size_t j = 0; j < 8; ++j)
+                gain += std::abs ((double) tpTaps()[p][j]);
+            largestGain = std::max (largestGain, gain);
+        }
+        // with room for the rounding of eight products and their sum
+        boundGain = static_cast<T> (largestGain * (1.0 + 1.0e-5));
+
         for (size_t j = 0; j < 8; ++j)
             for (size_t lane = 0; lane < 6; ++lane)
                 taps[j].v[lane] = static_cast<T> (tpTaps()[lane % 3][j]);
@@ -203,8 +214,10 @@ public:
     }
 
     /** Takes the newest sample of each channel; returns the peak of the segment that starts
-        four samples before it (its w3). */
-    T push (T x0, T x1) noexcept
+        four samples before it (its w3). Where the segment cannot exceed threshold, it may
+        return any value up to threshold instead: callers that only want peaks above a level
+        (a ceiling, a hold) pass it and skip the interpolation for quieter stretches. */
+    T push (T x0, T x1, T threshold = T (-1)) noexcept
     {
         // Whole vectors of one value each, stored twice from registers: a load that has to
         // gather pieces of several recent stores would stall the loop.
@@ -216,6 +229,17 @@ public:
         oldest = (oldest + 1) & 7;
 
         const Lanes* w = window.data() + oldest;
+
+        // No interpolated value exceeds the window's largest sample times the phase's summed
+        // tap magnitudes.
+        T largest[4] {};
+        for (size_t j = 0; j < 8; ++j)
+            for (size_t lane = 0; lane < 4; ++lane) // channel 0 in lanes 0 to 2, channel 1 in 3
+                largest[lane] = std::max (largest[lane], std::abs (w[j].v[lane]));
+        const T bound = std::max (largest[0], largest[3]) * boundGain;
+        if (bound <= threshold)
+            return bound;
+
         T sum[numLanes] {};
         for (size_t j = 0; j < 8; ++j)
             for (size_t lane = 0; lane < numLanes; ++lane)
@@ -234,6 +258,7 @@ private:
         T v[numLanes] {};
     };
     std::array<Lanes, 8> taps {};
+    T boundGain = 1;
     std::array<Lanes, 16> window {}; // each sample twice, so any eight in a row are contiguous
     int oldest = 0;                  // the slot the next sample goes to
 };
@@ -390,7 +415,7 @@ public:
     void process (juce::AudioBuffer<float>& buffer, const Params& params, bool learn) noexcept;
 
     /** The delay of the output behind the input, in samples. */
-    int getLatencySamples() const noexcept { return lookahead + 3; }
+    int getLatencySamples() const noexcept { return limiter.getLatencySamples(); }
     /** The longest run of samples processed as one step. */
     int chunkLength() const noexcept { return scratch.getNumSamples() / 2; }
     /** Make-up gain in dB after the slew limit. */
