@@ -134,10 +134,13 @@ static void engineProcess (benchmark::State& state)
     {
         work.makeCopyOf (audio, true);
         watch.time ([&]
-                    { forEachBlock (work.getNumSamples(), [&] (int start, int n)
-                                    {
+                    {
+                        juce::ScopedNoDenormals noDenormals; // as the processor does
+                        forEachBlock (work.getNumSamples(), [&] (int start, int n)
+                                      {
                                           juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, start, n);
-                                          engine.process (block, params, true); }); });
+                                          engine.process (block, params, true);
+                                      }); });
         benchmark::DoNotOptimize (work.getReadPointer (0));
     }
     watch.report (state);
