@@ -558,7 +558,6 @@ void TruePeakLimiter::process (float y0, float y1, float& wet0, float& wet1) noe
 
     if (c >= 7) // the window holds eight samples
     {
-        // ceiling / peak where the peak is over the ceiling, 1 elsewhere, without a branch
         const float need = peak > ceiling ? ceiling / peak : 1.0f;
         const std::int64_t segment = c - 4;
         const int queueSize = lookahead + 2;
