@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Processor.h"
+#include "support/BusLayouts.h"
 #include "support/RealtimeGuard.h"
 #include "support/Signals.h"
 
@@ -158,29 +159,8 @@ TEST (Processor, HostFacingAnswers)
 TEST (Processor, AcceptsMonoAndStereoWithEqualInputAndOutputOnly)
 {
     Processor p;
+    expectMonoOrStereoInEqualToOutOnly (p, true);
     using Set = juce::AudioChannelSet;
-    const struct
-    {
-        Set in, out;
-        bool accepted;
-    } cases[] = {
-        { Set::mono(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::stereo(), Set::mono(), false },
-        { Set::mono(), Set::stereo(), false },
-        { Set::disabled(), Set::stereo(), false },
-        { Set::disabled(), Set::mono(), false },
-        { Set::stereo(), Set::disabled(), false },
-        { Set::create5point1(), Set::create5point1(), false },
-        { Set::createLCR(), Set::createLCR(), false },
-    };
-    for (const auto& c : cases)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.outputBuses.add (c.out);
-        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
-    }
     juce::AudioProcessor::BusesLayout noInput;
     noInput.outputBuses.add (Set::stereo());
     EXPECT_FALSE (p.checkBusesLayoutSupported (noInput)) << "a missing bus counts as disabled";

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Loads the built .vst3 the way a host does, through JUCE's own VST3 hosting.
+#include "support/BusLayouts.h"
 #include "support/Signals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -107,25 +108,7 @@ TEST (Vst3Host, AcceptsMonoAndStereoOnly)
 {
     auto instance = load();
     ASSERT_NE (instance, nullptr);
-    using Set = juce::AudioChannelSet;
-    const struct
-    {
-        Set in, out;
-        bool accepted;
-    } cases[] = {
-        { Set::mono(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::stereo(), Set::mono(), false },
-        { Set::mono(), Set::stereo(), false },
-        { Set::create5point1(), Set::create5point1(), false },
-    };
-    for (const auto& c : cases)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.outputBuses.add (c.out);
-        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
-    }
+    plenth::test::expectMonoOrStereoInEqualToOutOnly (*instance, false);
 }
 
 TEST (Vst3Host, StateTravelsToASecondInstance)
