@@ -18,11 +18,14 @@ juce_add_plugin(Plenth
     VST3_CATEGORIES Fx Mastering
     COPY_PLUGIN_AFTER_BUILD ${PLENTH_INSTALL_PLUGIN})
 
-# The window's units; the test executable compiles them as well.
-set(PLENTH_UI_SOURCES source/Theme.cpp source/Theme.h source/Widgets.cpp source/Widgets.h)
-target_sources(Plenth PRIVATE source/Processor.cpp source/Processor.h ${PLENTH_UI_SOURCES})
+# The processor and the window's units; the plug-in test executable compiles them as well.
+set(PLENTH_PLUGIN_SOURCES
+    source/Processor.cpp source/Processor.h
+    source/Theme.cpp source/Theme.h
+    source/Widgets.cpp source/Widgets.h)
+target_sources(Plenth PRIVATE ${PLENTH_PLUGIN_SOURCES})
+plenth_own_sources(${PLENTH_PLUGIN_SOURCES})
 target_compile_definitions(Plenth PUBLIC ${PLENTH_JUCE_DEFINITIONS} JUCE_VST3_CAN_REPLACE_VST2=0)
 target_link_libraries(Plenth
     PRIVATE plenth_engine plenth_assets juce::juce_audio_utils plenth_warnings
     PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)
-plenth_own_sources(source/Processor.cpp source/Theme.cpp source/Widgets.cpp)

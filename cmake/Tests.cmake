@@ -1,15 +1,14 @@
 # GoogleTest suites, run through CTest. Engine tests need no GUI and link only plenth_engine.
 find_package(GTest REQUIRED)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128) # an independent meter, for tests only
 include(GoogleTest)
 
 # Heap and lock counting for the real-time tests: replaces operator new, interposes the mutex.
 add_library(plenth_test_support STATIC tests/support/RealtimeGuard.cpp)
+plenth_own_sources(tests/support/RealtimeGuard.cpp)
 target_include_directories(plenth_test_support PUBLIC tests)
 target_link_libraries(plenth_test_support PUBLIC GTest::gtest ${CMAKE_DL_LIBS} PRIVATE plenth_warnings)
 
-add_executable(plenth_engine_tests
+set(plenth_engine_test_sources
     tests/Engine/LoudnessMeterTest.cpp
     tests/Engine/TruePeakTest.cpp
     tests/Engine/LimiterTest.cpp
@@ -18,6 +17,8 @@ add_executable(plenth_engine_tests
     tests/Engine/ChainTest.cpp
     tests/Engine/MeteringTest.cpp
     tests/Engine/MasteringTest.cpp)
+add_executable(plenth_engine_tests ${plenth_engine_test_sources})
+plenth_own_sources(${plenth_engine_test_sources})
 target_include_directories(plenth_engine_tests PRIVATE tools)
 target_link_libraries(plenth_engine_tests PRIVATE
     plenth_engine plenth_test_support GTest::gtest_main PkgConfig::EBUR128 plenth_warnings)
@@ -25,15 +26,15 @@ gtest_discover_tests(plenth_engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS 
 
 # The processor and the window's units, and the built .vst3 loaded as a host loads it (JUCE's
 # VST3 hosting is switched on here only).
-add_executable(plenth_plugin_tests
+set(plenth_plugin_test_sources
     tests/Processor/main.cpp
     tests/Processor/ProcessorTest.cpp
     tests/Processor/Vst3HostTest.cpp
     tests/Theme/ThemeTest.cpp
     tests/Widgets/WidgetsTest.cpp
-    tests/Widgets/LookPictureTest.cpp
-    source/Processor.cpp
-    ${PLENTH_UI_SOURCES})
+    tests/Widgets/LookPictureTest.cpp)
+add_executable(plenth_plugin_tests ${plenth_plugin_test_sources} ${PLENTH_PLUGIN_SOURCES})
+plenth_own_sources(${plenth_plugin_test_sources})
 target_compile_definitions(plenth_plugin_tests PRIVATE
     ${PLENTH_JUCE_DEFINITIONS}
     JUCE_PLUGINHOST_VST3=1
@@ -45,12 +46,6 @@ target_link_libraries(plenth_plugin_tests PRIVATE
     plenth_engine plenth_assets plenth_test_support juce::juce_audio_utils juce::juce_recommended_config_flags plenth_warnings
     juce::pkgconfig_JUCE_IMG_LINUX_DEPS) # Debian's JUCE uses the system libpng and libjpeg
 add_dependencies(plenth_plugin_tests Plenth_VST3)
-plenth_own_sources(tests/support/RealtimeGuard.cpp
-    tests/Engine/LoudnessMeterTest.cpp tests/Engine/TruePeakTest.cpp tests/Engine/LimiterTest.cpp
-    tests/Engine/ToneTest.cpp tests/Engine/LearningTest.cpp tests/Engine/ChainTest.cpp
-    tests/Engine/MeteringTest.cpp tests/Engine/MasteringTest.cpp
-    tests/Processor/main.cpp tests/Processor/ProcessorTest.cpp tests/Processor/Vst3HostTest.cpp
-    tests/Theme/ThemeTest.cpp tests/Widgets/WidgetsTest.cpp tests/Widgets/LookPictureTest.cpp)
 gtest_discover_tests(plenth_plugin_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS processor)
 
 # What a real host reports: Ardour's VST3 scanner, where Debian's ardour package is installed.

@@ -756,20 +756,14 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn)
     updateControls (chunk, params);
     runChain (chunk); // the buffer now holds the output, scratch the wet signal
 
-    if (active)
+    // While a loudness is known the loss is measured on the wet signal too.
+    const double loudness = active ? learnLoudness (chunk) : NoLoudness;
+    if (loudness > lowestValidLoudness)
     {
-        const double loudness = learnLoudness (chunk);
-        if (loudness > lowestValidLoudness)
-        {
-            LoudnessMeter::processPair (outputMeter, input, wetMeter, scratch.getArrayOfReadPointers(), chunk.used, chunk.length);
-            learned.in.store (loudness, std::memory_order_relaxed);
-            learned.pre.store (loudness, std::memory_order_relaxed);
-            measureLoss (chunk);
-        }
-        else
-        {
-            outputMeter.process (input, chunk.used, chunk.length);
-        }
+        LoudnessMeter::processPair (outputMeter, input, wetMeter, scratch.getArrayOfReadPointers(), chunk.used, chunk.length);
+        learned.in.store (loudness, std::memory_order_relaxed);
+        learned.pre.store (loudness, std::memory_order_relaxed);
+        measureLoss (chunk);
     }
     else
     {

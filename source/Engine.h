@@ -423,7 +423,6 @@ public:
     float saturationAmount() const noexcept { return saturation; }
     /** The compressor's ratio as of the last chunk (1.6:1 at 100 % Water, 2.6:1 at 130 %). */
     double compressionRatio() const noexcept { return 1.0 / (1.0 - compressorSlope); }
-    const Tone& toneStage() const noexcept { return tone; }
 
     // Read by the processor and the editor
     SharedLearned learned;
@@ -462,6 +461,7 @@ private:
     void runChain (const Chunk& chunk) noexcept;
     void shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept;
     void mixOutput (const Chunk& chunk, const float* wet0, const float* wet1) noexcept;
+    /** Adds the chunk to the time heard; returns the loudness heard, blended with what was restored. */
     double learnLoudness (const Chunk& chunk) noexcept;
     void measureLoss (const Chunk& chunk) noexcept;
     void finishColumn() noexcept;

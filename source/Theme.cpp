@@ -315,10 +315,9 @@ LookAndFeel::LookAndFeel()
 
 LookAndFeel::~LookAndFeel() = default;
 
-void LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height, bool isScrollbarVertical,
+void LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
                                  int thumbStartPosition, int thumbSize, bool isMouseOver, bool)
 {
-    juce::ignoreUnused (bar);
     const auto thumb = isScrollbarVertical ? juce::Rectangle<int> (x + 2, thumbStartPosition, width - 4, thumbSize)
                                            : juce::Rectangle<int> (thumbStartPosition, y + 2, thumbSize, height - 4);
     g.setColour (isMouseOver ? colour::textFaint : colour::plateHi.brighter (0.1f));
