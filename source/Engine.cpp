@@ -3,6 +3,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 
@@ -43,21 +44,6 @@ namespace
     }
     inline int ringPrevious (int index, int size) noexcept { return index == 0 ? size - 1 : index - 1; }
 
-    // tanh in double from one exponential, rounded to float: the float tanh to within its
-    // last bit, at a fraction of the cost of tanhf. Near zero the series avoids the
-    // cancellation in e - 1; far out tanh is 1 to double precision.
-    inline float fastTanh (float x) noexcept
-    {
-        const double v = x;
-        const double magnitude = std::abs (v);
-        if (magnitude < 1.0e-3)
-            return (float) (v - v * v * v / 3.0 + 2.0 * v * v * v * v * v / 15.0);
-        if (magnitude > 20.0)
-            return v > 0.0 ? 1.0f : -1.0f;
-        const double e = std::exp (2.0 * v);
-        return (float) ((e - 1.0) / (e + 1.0));
-    }
-
     constexpr double activityThreshold = 1.0e-6; // mean square of -60 dBFS
     constexpr double lossMemorySeconds = 8.0;
     constexpr double lossSettleSeconds = 10.0;
@@ -67,6 +53,49 @@ namespace
     constexpr double overWaterRange = 0.3;   // 100 % to 130 %
     constexpr double overWaterBoostLu = 4.5; // extra loudness at 130 %
 } // namespace
+
+//==============================================================================
+Double2 expLanes (Double2 x) noexcept
+{
+    // x = k ln2 + r with |r| <= ln2 / 2, then e^r from a rational form with a degree-5
+    // polynomial in r^2, as fdlibm does; ln2 is split so that k * ln2Hi is exact.
+    constexpr double ln2Hi = 6.93147180369123816490e-01, ln2Lo = 1.90821492927058770002e-10;
+    constexpr double invLn2 = 1.44269504088896338700e+00;
+    constexpr double p1 = 1.66666666666666019037e-01, p2 = -2.77777777770155933842e-03,
+                     p3 = 6.61375632143793436117e-05, p4 = -1.65339022054652515390e-06,
+                     p5 = 4.13813679705723846039e-08;
+    // Added to a number under 2^51, it leaves that number rounded to an integer in the low
+    // bits of its representation.
+    constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52
+    using Bits = std::int64_t __attribute__ ((vector_size (16)));
+
+    x = x < -708.0 ? -708.0 + Double2 {} : x;
+    x = x > 709.0 ? 709.0 + Double2 {} : x;
+
+    const Double2 shifted = x * invLn2 + shifter;
+    const Double2 k = shifted - shifter;
+    const Double2 hi = x - k * ln2Hi;
+    const Double2 lo = k * ln2Lo;
+    const Double2 r = hi - lo;
+    const Double2 rr = r * r;
+    const Double2 c = r - rr * (p1 + rr * (p2 + rr * (p3 + rr * (p4 + rr * p5))));
+    const Double2 y = 1.0 - ((lo - (r * c) / (2.0 - c)) - hi);
+
+    const Bits exponent = (std::bit_cast<Bits> (shifted) - std::bit_cast<std::int64_t> (shifter) + 1023) << 52;
+    return y * std::bit_cast<Double2> (exponent); // y * 2^k
+}
+
+Double2 tanhLanes (Double2 v) noexcept
+{
+    // Near zero the series avoids the cancellation in e - 1; far out tanh is 1 to double
+    // precision.
+    const Double2 magnitude = v < 0.0 ? -v : v;
+    const Double2 series = v - v * v * v / 3.0 + 2.0 * v * v * v * v * v / 15.0;
+    const Double2 e = expLanes (2.0 * v);
+    const Double2 ratio = (e - 1.0) / (e + 1.0);
+    const Double2 one = v > 0.0 ? 1.0 + Double2 {} : -1.0 + Double2 {};
+    return magnitude < 1.0e-3 ? series : (magnitude > 20.0 ? one : ratio);
+}
 
 //==============================================================================
 const std::vector<Seed>& seeds()
@@ -110,23 +139,25 @@ void LoudnessMeter::prepare (double sampleRate, int numChannels) noexcept
         const double k = std::tan (5284.078578647628 / sampleRate);
         const double q = 0.7071752369554196, vh = 1.5848647011308556, vb = 1.2587209302325617;
         const double a0 = 1.0 + k / q + k * k;
-        BiquadCoefficients& s = shelf.c;
+        BiquadCoefficients s;
         s.b0 = (vh + vb * k / q + k * k) / a0;
         s.b1 = 2.0 * (k * k - vh) / a0;
         s.b2 = (vh - vb * k / q + k * k) / a0;
         s.a1 = 2.0 * (k * k - 1.0) / a0;
         s.a2 = (1.0 - k / q + k * k) / a0;
+        shelf.setCoefficients (s);
     }
     {
         const double k = std::tan (119.8061151453059 / sampleRate);
         const double q = 0.5003270373238773;
         const double a0 = 1.0 + k / q + k * k;
-        BiquadCoefficients& h = highPass.c;
+        BiquadCoefficients h;
         h.b0 = 1.0;
         h.b1 = -2.0;
         h.b2 = 1.0;
         h.a1 = 2.0 * (k * k - 1.0) / a0;
         h.a2 = (1.0 - k / q + k * k) / a0;
+        highPass.setCoefficients (h);
     }
 
     channels = numChannels < 2 ? 1 : 2;
@@ -150,58 +181,74 @@ void LoudnessMeter::reset() noexcept
     isIntegratedCurrent = true;
 }
 
-// One call's worth of feeding, with the filters and the block sum in locals. Both channels
-// always run; a missing one is fed silence and so adds nothing. The additions into the block
-// sum happen sample by sample in the same order however the stream is split into calls, so
-// the readings do not depend on the split.
+// One call's worth of feeding for one or two meters, with the filters and the block sums in
+// locals; each meter's two channels share the vector instructions of one StereoBiquad. Both
+// channels always run; a missing one is fed silence and so adds nothing. The additions into
+// each block sum happen sample by sample in the same order however the stream is split into
+// calls and whichever meter shares the run, so the readings depend on neither.
+template <size_t numMeters>
 struct LoudnessMeter::Run
 {
-    Run (LoudnessMeter& m, const float* const* channelData, int numChannels) noexcept
-        : meter (m)
-        , left (std::min (numChannels, m.channels) > 0 ? channelData[0] : nullptr)
-        , right (std::min (numChannels, m.channels) > 1 ? channelData[1] : nullptr)
-        , shelf (m.shelf)
-        , highPass (m.highPass)
-        , sum (m.blockSum)
-        , inBlock (m.samplesInBlock)
+    struct Feed
     {
+        LoudnessMeter* meter;
+        const float* left;
+        const float* right;
+        StereoBiquad shelf, highPass;
+        double sum;
+        int inBlock;
+    };
+
+    Run (LoudnessMeter* const (&meters)[numMeters], const float* const* const (&data)[numMeters], int numChannels) noexcept
+    {
+        for (size_t m = 0; m < numMeters; ++m)
+        {
+            LoudnessMeter& meter = *meters[m];
+            const int used = std::min (numChannels, meter.channels);
+            feeds[m] = { &meter, used > 0 ? data[m][0] : nullptr, used > 1 ? data[m][1] : nullptr,
+                         meter.shelf, meter.highPass, meter.blockSum, meter.samplesInBlock };
+        }
     }
 
     void step (int i) noexcept
     {
-        double x[2] = { left != nullptr ? finiteOrZero (left[i]) : 0.0, right != nullptr ? finiteOrZero (right[i]) : 0.0 };
-        shelf.process (x);
-        highPass.process (x);
-        sum += (x[0] * x[0] + x[1] * x[1]) * meter.channelWeight;
-
-        if (++inBlock == meter.blockLength)
+        for (auto& f : feeds)
         {
-            meter.blockSum = sum;
-            meter.finishBlock();
-            sum = 0.0;
-            inBlock = 0;
+            Double2 x = { f.left != nullptr ? f.left[i] : 0.0f, f.right != nullptr ? f.right[i] : 0.0f };
+            x = std::bit_cast<Double2> (std::bit_cast<Bits> (x) & (x - x == 0.0)); // NaN and infinity count as silence
+            const Double2 y = f.highPass.process (f.shelf.process (x));
+            f.sum += (y[0] * y[0] + y[1] * y[1]) * f.meter->channelWeight;
+
+            if (++f.inBlock == f.meter->blockLength)
+            {
+                f.meter->blockSum = f.sum;
+                f.meter->finishBlock();
+                f.sum = 0.0;
+                f.inBlock = 0;
+            }
         }
     }
 
     void finish() noexcept
     {
-        meter.shelf = shelf;
-        meter.highPass = highPass;
-        meter.blockSum = sum;
-        meter.samplesInBlock = inBlock;
+        for (auto& f : feeds)
+        {
+            f.meter->shelf = f.shelf;
+            f.meter->highPass = f.highPass;
+            f.meter->blockSum = f.sum;
+            f.meter->samplesInBlock = f.inBlock;
+        }
     }
 
-    LoudnessMeter& meter;
-    const float* left;
-    const float* right;
-    StereoBiquad shelf, highPass;
-    double sum;
-    int inBlock;
+    using Bits = std::int64_t __attribute__ ((vector_size (16)));
+    Feed feeds[numMeters];
 };
 
 void LoudnessMeter::process (const float* const* channelData, int numChannels, int numSamples) noexcept
 {
-    Run run (*this, channelData, numChannels);
+    LoudnessMeter* const meters[] = { this };
+    const float* const* const data[] = { channelData };
+    Run<1> run (meters, data, numChannels);
     for (int i = 0; i < numSamples; ++i)
         run.step (i);
     run.finish();
@@ -210,16 +257,14 @@ void LoudnessMeter::process (const float* const* channelData, int numChannels, i
 void LoudnessMeter::processPair (LoudnessMeter& a, const float* const* dataA, LoudnessMeter& b, const float* const* dataB,
                                  int numChannels, int numSamples) noexcept
 {
-    // Each filter chain waits on its own previous sample; two chains side by side keep
-    // the processor busy while the other waits.
-    Run runA (a, dataA, numChannels), runB (b, dataB, numChannels);
+    // Each filter chain waits on its own previous sample; two meters in one run keep the
+    // processor busy while the other waits, and share the vector instructions.
+    LoudnessMeter* const meters[] = { &a, &b };
+    const float* const* const data[] = { dataA, dataB };
+    Run<2> run (meters, data, numChannels);
     for (int i = 0; i < numSamples; ++i)
-    {
-        runA.step (i);
-        runB.step (i);
-    }
-    runA.finish();
-    runB.finish();
+        run.step (i);
+    run.finish();
 }
 
 void LoudnessMeter::finishBlock() noexcept
@@ -461,11 +506,11 @@ void Tone::design (double w, double s) noexcept
     }
 
     // New coefficients take effect on the running states, without a click from clearing them.
-    sections[0].c = highPass;
-    sections[1].c = highPass;
-    sections[2].c = mudCut;
-    sections[3].c = lowShelf;
-    sections[4].c = highShelf;
+    sections[0].setCoefficients (highPass);
+    sections[1].setCoefficients (highPass);
+    sections[2].setCoefficients (mudCut);
+    sections[3].setCoefficients (lowShelf);
+    sections[4].setCoefficients (highShelf);
 }
 
 //==============================================================================
@@ -489,7 +534,7 @@ void Compressor::setThreshold (double newReferenceLufs, double newSlope) noexcep
     kneeStartPower = std::pow (10.0, (referenceLufs - levelOffsetDb - kneeHalfWidthDb) / 10.0);
 }
 
-float Compressor::process (float y0, float y1) noexcept
+double Compressor::track (float y0, float y1) noexcept
 {
     const double power = std::max ((double) y0 * y0, (double) y1 * y1);
     envelope = envelopeCoefficient * envelope + (1.0 - envelopeCoefficient) * power;
@@ -507,10 +552,13 @@ float Compressor::process (float y0, float y1) noexcept
 
     const double c = wanted > reduction ? attack : release;
     reduction = c * reduction + (1.0 - c) * wanted;
-    if (reduction == 0.0)
-        return 1.0f;
+    return reduction;
+}
+
+Double2 Compressor::gainOf (Double2 reductionDb) noexcept
+{
     constexpr double ln10Over20 = 0.11512925464970228420;
-    return (float) std::exp (-reduction * ln10Over20);
+    return expLanes (-reductionDb * ln10Over20);
 }
 
 //==============================================================================
@@ -529,7 +577,7 @@ void TruePeakLimiter::prepare (double sampleRate, int lookaheadSamples)
 
 void TruePeakLimiter::reset (std::int64_t startCount) noexcept
 {
-    segmentPeaks.reset();
+    window.reset();
     std::fill (delay0.begin(), delay0.end(), 0.0f);
     std::fill (delay1.begin(), delay1.end(), 0.0f);
     std::fill (box.begin(), box.end(), 1.0f);
@@ -542,66 +590,84 @@ void TruePeakLimiter::reset (std::int64_t startCount) noexcept
 
 void TruePeakLimiter::process (float* ch0, float* ch1, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        process (ch0[i], ch1[i], ch0[i], ch1[i]);
+    for (int start = 0; start < numSamples; start += window.maxRun)
+        processRun (ch0 + start, ch1 + start, std::min (window.maxRun, numSamples - start));
 }
 
 void TruePeakLimiter::process (float y0, float y1, float& wet0, float& wet1) noexcept
 {
-    // Legend: c = this sample's count since reset; the segment from sample c-4 to c-3 is
-    // judged now, and the sample leaving the delay line is c - lookahead - 3.
-    const std::int64_t c = sampleCount++;
-    const float peak = segmentPeaks.push (y0, y1, ceiling); // only peaks over the ceiling matter
-    delay0[(size_t) delayIndex] = y0;
-    delay1[(size_t) delayIndex] = y1;
-    wet0 = wet1 = 0.0f;
+    wet0 = y0;
+    wet1 = y1;
+    processRun (&wet0, &wet1, 1);
+}
 
-    if (c >= 7) // the window holds eight samples
+void TruePeakLimiter::processRun (float* ch0, float* ch1, int n) noexcept
+{
+    window.take (ch0, ch1, n); // the samples are read before their places take the output
+    float gain = limiterGain;
+
+    for (int i = 0; i < n; ++i)
     {
-        const float need = peak > ceiling ? ceiling / peak : 1.0f;
-        const std::int64_t segment = c - 4;
-        const int queueSize = lookahead + 2;
+        // Legend: c = this sample's count since reset; the segment from sample c-4 to c-3 is
+        // judged now, and the sample leaving the delay line is c - lookahead - 3.
+        const std::int64_t c = sampleCount++;
+        delay0[(size_t) delayIndex] = ch0[i];
+        delay1[(size_t) delayIndex] = ch1[i];
+        float wet0 = 0.0f, wet1 = 0.0f;
 
-        // The queue holds, in time order, only needs that are deeper than all later ones,
-        // so its head is the deepest need of the window.
-        while (queueTail != queueHead)
+        if (c >= 7) // the window holds eight samples
         {
-            const int back = ringPrevious (queueTail, queueSize);
-            if (queueNeed[(size_t) back] < need)
-                break;
-            queueTail = back;
+            // only peaks over the ceiling matter
+            const float peak = window.bound (i) > ceiling ? window.peak (i) : 0.0f;
+            const float need = peak > ceiling ? ceiling / peak : 1.0f;
+            const std::int64_t segment = c - 4;
+            const int queueSize = lookahead + 2;
+
+            // The queue holds, in time order, only needs that are deeper than all later ones,
+            // so its head is the deepest need of the window.
+            while (queueTail != queueHead)
+            {
+                const int back = ringPrevious (queueTail, queueSize);
+                if (queueNeed[(size_t) back] < need)
+                    break;
+                queueTail = back;
+            }
+            queueNeed[(size_t) queueTail] = need;
+            queueTime[(size_t) queueTail] = segment;
+            queueTail = ringAdd (queueTail, 1, queueSize);
+
+            while (queueHead != queueTail && queueTime[(size_t) queueHead] <= segment - lookahead)
+                queueHead = ringAdd (queueHead, 1, queueSize);
+
+            if (c - 3 >= lookahead)
+            {
+                // instant attack, 80 ms release
+                const float deepest = queueNeed[(size_t) queueHead];
+                gain = deepest < gain ? deepest : gain + (deepest - gain) * limiterRelease;
+
+                boxSum += (double) (gain - box[(size_t) boxIndex]);
+                box[(size_t) boxIndex] = gain;
+                boxIndex = ringAdd (boxIndex, 1, lookahead);
+                const float g = (float) (boxSum / lookahead);
+
+                const int out = ringAdd (delayIndex, 5, delayLength); // written lookahead + 3 samples ago
+                wet0 = std::clamp (delay0[(size_t) out] * g, -ceiling, ceiling);
+                wet1 = std::clamp (delay1[(size_t) out] * g, -ceiling, ceiling);
+            }
         }
-        queueNeed[(size_t) queueTail] = need;
-        queueTime[(size_t) queueTail] = segment;
-        queueTail = ringAdd (queueTail, 1, queueSize);
 
-        while (queueHead != queueTail && queueTime[(size_t) queueHead] <= segment - lookahead)
-            queueHead = ringAdd (queueHead, 1, queueSize);
-
-        if (c - 3 >= lookahead)
-        {
-            // instant attack, 80 ms release
-            const float deepest = queueNeed[(size_t) queueHead];
-            limiterGain = deepest < limiterGain ? deepest : limiterGain + (deepest - limiterGain) * limiterRelease;
-
-            boxSum += (double) (limiterGain - box[(size_t) boxIndex]);
-            box[(size_t) boxIndex] = limiterGain;
-            boxIndex = ringAdd (boxIndex, 1, lookahead);
-            const float g = (float) (boxSum / lookahead);
-
-            const int out = ringAdd (delayIndex, 5, delayLength); // written lookahead + 3 samples ago
-            wet0 = std::clamp (delay0[(size_t) out] * g, -ceiling, ceiling);
-            wet1 = std::clamp (delay1[(size_t) out] * g, -ceiling, ceiling);
-        }
+        ch0[i] = wet0;
+        ch1[i] = wet1;
+        delayIndex = ringAdd (delayIndex, 1, delayLength);
     }
 
-    delayIndex = ringAdd (delayIndex, 1, delayLength);
+    limiterGain = gain;
 }
 
 //==============================================================================
 void TruePeakMeter::reset() noexcept
 {
-    history.reset();
+    window.reset();
     hold = 0.0f;
 }
 
@@ -613,8 +679,14 @@ void TruePeakMeter::process (const float* const* channelData, int numChannels, i
     const float* right = numChannels > 1 ? channelData[1] : nullptr;
     // Segments below the hold cannot raise it, so they need not be interpolated.
     double peak = hold;
-    for (int i = 0; i < numSamples; ++i)
-        peak = std::max (peak, history.push (left[i], right != nullptr ? right[i] : 0.0, peak));
+    for (int start = 0; start < numSamples; start += window.maxRun)
+    {
+        const int n = std::min (window.maxRun, numSamples - start);
+        window.take (left + start, right != nullptr ? right + start : nullptr, n);
+        for (int i = 0; i < n; ++i)
+            if (window.bound (i) > peak)
+                peak = std::max (peak, window.peak (i));
+    }
     hold = std::max (hold, (float) peak);
 }
 
@@ -653,6 +725,7 @@ void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
     const int scratchLength = 2 * std::max (maxBlockSize, 64) + 4;
     if (scratch.getNumSamples() != scratchLength || scratch.getNumChannels() != 2)
         scratch.setSize (2, scratchLength);
+    reductionDb.assign ((size_t) chunkLength(), 0.0);
 
     for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter })
         meter->prepare (sampleRate, channels);
@@ -846,11 +919,12 @@ void Engine::runChain (const Chunk& chunk) noexcept
 
 void Engine::shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept
 {
-    // copy back variables
+    // Two passes. In the first each sample waits on the one before (filters, detector); the
+    // exponentials of the second do not, so the processor overlaps many samples of them.
     auto toneFilters = tone;
     auto dynamics = compressor;
     float g = gain;
-    const float gc = gainSmoothing, sat = saturation, target = gainTarget;
+    const float gc = gainSmoothing, target = gainTarget;
     double sumOfGains = 0.0;
 
     for (int i = 0; i < chunk.length; ++i)
@@ -858,26 +932,53 @@ void Engine::shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept
         g += (target - g) * (1.0f - gc);
         sumOfGains += g;
 
-        double toned[2] = { finiteOrZero (chunk.ch0[i]) * g, finiteOrZero (chunk.ch1[i]) * g };
-        toneFilters.process (toned);
-        float y0 = (float) toned[0], y1 = (float) toned[1];
-
+        const Double2 toned = toneFilters.process (Double2 { finiteOrZero (chunk.ch0[i]) * g, finiteOrZero (chunk.ch1[i]) * g });
+        wet0[i] = (float) toned[0];
+        wet1[i] = (float) toned[1];
         if (isCompressing)
-        {
-            const float cg = dynamics.process (y0, y1);
-            y0 *= cg;
-            y1 *= cg;
-        }
-
-        constexpr float drive = 1.4f;
-        wet0[i] = y0 + (fastTanh (drive * y0) / drive - y0) * sat;
-        wet1[i] = y1 + (fastTanh (drive * y1) / drive - y1) * sat;
+            reductionDb[(size_t) i] = dynamics.track (wet0[i], wet1[i]);
     }
 
     tone = toneFilters;
     compressor = dynamics;
     gain = g;
     gainSum = sumOfGains;
+
+    compressAndSaturate (chunk.length, wet0, wet1);
+}
+
+void Engine::compressAndSaturate (int numSamples, float* wet0, float* wet1) const noexcept
+{
+    const float sat = saturation;
+    const auto shape = [sat] (float& y0, float& y1)
+    {
+        // tanh rounded to float: tanhf to within its last bit
+        constexpr float drive = 1.4f;
+        const Double2 shaped = tanhLanes (Double2 { drive * y0, drive * y1 });
+        y0 = y0 + ((float) shaped[0] / drive - y0) * sat;
+        y1 = y1 + ((float) shaped[1] / drive - y1) * sat;
+    };
+
+    if (! isCompressing)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            shape (wet0[i], wet1[i]);
+        return;
+    }
+
+    // the gains of two samples from one vector exponential
+    for (int i = 0; i < numSamples; i += 2)
+    {
+        const int next = std::min (i + 1, numSamples - 1);
+        const Double2 gains = Compressor::gainOf (Double2 { reductionDb[(size_t) i], reductionDb[(size_t) next] });
+        for (int k = i; k <= next; ++k)
+        {
+            const float cg = (float) gains[k - i];
+            wet0[k] *= cg;
+            wet1[k] *= cg;
+            shape (wet0[k], wet1[k]);
+        }
+    }
 }
 
 void Engine::mixOutput (const Chunk& chunk, const float* wet0, const float* wet1) noexcept

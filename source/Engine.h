@@ -73,29 +73,51 @@ struct BiquadCoefficients
     double magnitudeDb (double frequencyHz, double sampleRate) const noexcept;
 };
 
-/** Two channels through one biquad: transposed direct form II in double precision, with
-    the channels' states side by side so that the compiler runs both as one vector. */
-struct StereoBiquad
+/** Two doubles the compiler keeps in one vector register (GCC and Clang vector extensions).
+    Each lane computes exactly what the same scalar code computes: the channels only share
+    the instructions. */
+using Double2 = double __attribute__ ((vector_size (16)));
+
+/** e^x of each lane to within one unit in the last place (the classic fdlibm reduction by
+    ln 2 and rational approximation), without a library call. x is clamped to -708 .. 709. */
+Double2 expLanes (Double2 x) noexcept;
+
+/** tanh of each lane in double precision, from one exponential. */
+Double2 tanhLanes (Double2 x) noexcept;
+
+/** Two channels through one biquad: transposed direct form II in double precision, the
+    channels in the two lanes of a vector. */
+class StereoBiquad
 {
+public:
+    void setCoefficients (const BiquadCoefficients& newCoefficients) noexcept
+    {
+        c = newCoefficients;
+        b0 = c.b0 + Double2 {};
+        b1 = c.b1 + Double2 {};
+        b2 = c.b2 + Double2 {};
+        a1 = c.a1 + Double2 {};
+        a2 = c.a2 + Double2 {};
+    }
+    const BiquadCoefficients& coefficients() const noexcept { return c; }
+
+    /** Filters one sample of each channel. */
+    Double2 process (Double2 x) noexcept
+    {
+        const Double2 y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void clearState() noexcept { z1 = z2 = Double2 {}; }
+
+    Double2 z1 {}, z2 {};
+
+private:
     BiquadCoefficients c;
-    double z1[2] {}, z2[2] {};
-
-    /** Filters one sample of each channel in place. */
-    void process (double (&x)[2]) noexcept
-    {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const double y = c.b0 * x[ch] + z1[ch];
-            z1[ch] = c.b1 * x[ch] - c.a1 * y + z2[ch];
-            z2[ch] = c.b2 * x[ch] - c.a2 * y;
-            x[ch] = y;
-        }
-    }
-
-    void clearState() noexcept
-    {
-        z1[0] = z1[1] = z2[0] = z2[1] = 0.0;
-    }
+    // the coefficients again, one copy per lane
+    Double2 b0 = { 1.0, 1.0 }, b1 {}, b2 {}, a1 {}, a2 {};
 };
 
 //==============================================================================
@@ -128,10 +150,11 @@ public:
     /** Loudness of the last 4 complete blocks (400 ms), LUFS, or NoLoudness. */
     double momentary() const noexcept;
 
-    const BiquadCoefficients& shelfSection() const noexcept { return shelf.c; }
-    const BiquadCoefficients& highPassSection() const noexcept { return highPass.c; }
+    const BiquadCoefficients& shelfSection() const noexcept { return shelf.coefficients(); }
+    const BiquadCoefficients& highPassSection() const noexcept { return highPass.coefficients(); }
 
 private:
+    template <size_t numMeters>
     struct Run;
     void finishBlock() noexcept;
     double gatedLoudness() const noexcept;
@@ -179,88 +202,79 @@ inline Sum segmentPeak (const TruePeakTaps& taps, const Sample* w) noexcept
     return peak;
 }
 
-/** The segment peak of two channels at once, over the last eight samples pushed, in the
-    precision T. The lanes hold channel 0's three phases and channel 1's three (for float,
-    padded with two idle ones with zero taps to fill two vectors); each lane sums its
-    products in tap order, exactly as segmentPeak does, and the compiler runs the lanes
-    side by side. */
+/** A run of new samples of two channels with the seven before it, and for each new sample
+    a bound on the peak of the segment that starts four samples before it (its w3): the
+    window's largest sample times the phases' largest summed tap magnitude. No interpolated
+    value exceeds the bound, so callers interpolate only the segments whose bound passes the
+    level they care about (a ceiling, a hold). The bounds of a run are found together, which
+    the compiler vectorises. T is the precision the measurement is defined in. */
 template <typename T>
-class StereoSegmentPeak
+class TruePeakWindow
 {
 public:
-    StereoSegmentPeak() noexcept
+    static constexpr int maxRun = 64;
+
+    TruePeakWindow() noexcept
     {
         double largestGain = 1.0; // |w3| itself
-        for (size_t p = 0; p < 3; ++p)
+        for (const auto& phase : tpTaps())
         {
             double gain = 0.0;
-            for (size_t j = 0; j < 8; ++j)
-                gain += std::abs ((double) tpTaps()[p][j]);
+            for (float tap : phase)
+                gain += std::abs ((double) tap);
             largestGain = std::max (largestGain, gain);
         }
         // with room for the rounding of eight products and their sum
         boundGain = static_cast<T> (largestGain * (1.0 + 1.0e-5));
-
-        for (size_t j = 0; j < 8; ++j)
-            for (size_t lane = 0; lane < 6; ++lane)
-                taps[j].v[lane] = static_cast<T> (tpTaps()[lane % 3][j]);
     }
 
     void reset() noexcept
     {
-        for (auto& slotLanes : window)
-            std::fill (std::begin (slotLanes.v), std::end (slotLanes.v), T (0));
-        oldest = 0;
+        std::fill (std::begin (left), std::end (left), 0.0f);
+        std::fill (std::begin (right), std::end (right), 0.0f);
+        runLength = 0;
     }
 
-    /** Takes the newest sample of each channel; returns the peak of the segment that starts
-        four samples before it (its w3). Where the segment cannot exceed threshold, it may
-        return any value up to threshold instead: callers that only want peaks above a level
-        (a ceiling, a hold) pass it and skip the interpolation for quieter stretches. */
-    T push (T x0, T x1, T threshold = T (-1)) noexcept
+    /** Takes n (1 to maxRun) new samples of each channel; a null channel is silence. */
+    void take (const float* newLeft, const float* newRight, int n) noexcept
     {
-        // Whole vectors of one value each, stored twice from registers: a load that has to
-        // gather pieces of several recent stores would stall the loop.
-        Lanes in;
-        for (size_t lane = 0; lane < numLanes; ++lane)
-            in.v[lane] = lane < 3 ? x0 : x1;
-        window[(size_t) oldest] = in;
-        window[(size_t) oldest + 8] = in;
-        oldest = (oldest + 1) & 7;
+        // the last seven samples of the previous run move to the front
+        std::copy (left + runLength, left + runLength + history, left);
+        std::copy (right + runLength, right + runLength + history, right);
+        runLength = n;
+        std::copy (newLeft, newLeft + n, left + history);
+        if (newRight != nullptr)
+            std::copy (newRight, newRight + n, right + history);
+        else
+            std::fill (right + history, right + history + n, 0.0f);
 
-        const Lanes* w = window.data() + oldest;
+        T largest[history + maxRun];
+        for (int k = 0; k < history + n; ++k)
+            largest[k] = std::max (std::abs (static_cast<T> (left[k])), std::abs (static_cast<T> (right[k])));
+        for (int i = 0; i < n; ++i)
+        {
+            T m = largest[i];
+            for (int j = 1; j <= history; ++j)
+                m = std::max (m, largest[i + j]);
+            bounds[i] = m * boundGain;
+        }
+    }
 
-        // No interpolated value exceeds the window's largest sample times the phase's summed
-        // tap magnitudes.
-        T largest[4] {};
-        for (size_t j = 0; j < 8; ++j)
-            for (size_t lane = 0; lane < 4; ++lane) // channel 0 in lanes 0 to 2, channel 1 in 3
-                largest[lane] = std::max (largest[lane], std::abs (w[j].v[lane]));
-        const T bound = std::max (largest[0], largest[3]) * boundGain;
-        if (bound <= threshold)
-            return bound;
+    /** No value of new sample i's segment exceeds this. */
+    T bound (int i) const noexcept { return bounds[i]; }
 
-        T sum[numLanes] {};
-        for (size_t j = 0; j < 8; ++j)
-            for (size_t lane = 0; lane < numLanes; ++lane)
-                sum[lane] += taps[j].v[lane] * w[j].v[lane];
-
-        T peak = std::max (std::abs (w[3].v[0]), std::abs (w[3].v[3]));
-        for (T y : sum)
-            peak = std::max (peak, std::abs (y));
-        return peak;
+    /** The peak of new sample i's segment over both channels. */
+    T peak (int i) const noexcept
+    {
+        return std::max (segmentPeak<T, T> (tpTaps(), left + i), segmentPeak<T, T> (tpTaps(), right + i));
     }
 
 private:
-    static constexpr size_t numLanes = sizeof (T) == 4 ? 8 : 6;
-    struct alignas (16) Lanes
-    {
-        T v[numLanes] {};
-    };
-    std::array<Lanes, 8> taps {};
+    static constexpr int history = 7;
+    float left[history + maxRun] {}, right[history + maxRun] {};
+    T bounds[maxRun] {};
     T boundGain = 1;
-    std::array<Lanes, 16> window {}; // each sample twice, so any eight in a row are contiguous
-    int oldest = 0;                  // the slot the next sample goes to
+    int runLength = 0;
 };
 
 /** True-peak level in dBTP of samples start .. start+num-1 (num < 0: to the end) of all
@@ -284,15 +298,16 @@ public:
     /** Redesigns when water (0..1) or sun (-1..1) moved by 0.002 or more. Audio thread. */
     void update (float water, float sun) noexcept;
 
-    /** Filters one sample of each channel in place. */
-    void process (double (&x)[2]) noexcept
+    /** Filters one sample of each channel. */
+    Double2 process (Double2 x) noexcept
     {
         for (auto& section : sections)
-            section.process (x);
+            x = section.process (x);
+        return x;
     }
 
     /** Both channels always share the coefficients. */
-    const BiquadCoefficients& section (int index) const noexcept { return sections[(size_t) index].c; }
+    const BiquadCoefficients& section (int index) const noexcept { return sections[(size_t) index].coefficients(); }
     /** Corner of the high shelf, clamped below Nyquist for low sample rates. */
     double highShelfHz() const noexcept;
 
@@ -315,8 +330,10 @@ public:
 
     /** Sets the threshold (LUFS) and the fraction of the overshoot removed, per chunk. */
     void setThreshold (double referenceLufs, double slope) noexcept;
-    /** Linear gain for this sample pair. */
-    float process (float y0, float y1) noexcept;
+    /** Follows this sample pair; returns the gain reduction in dB it calls for. */
+    double track (float y0, float y1) noexcept;
+    /** The linear gain of a gain reduction in dB, for two reductions at once. */
+    static Double2 gainOf (Double2 reductionDb) noexcept;
 
 private:
     static constexpr double kneeHalfWidthDb = 4.0;
@@ -345,13 +362,15 @@ public:
     void reset (std::int64_t startCount = 0) noexcept;
     /** One stereo sample in, the delayed, limited stereo sample out. */
     void process (float y0, float y1, float& wet0, float& wet1) noexcept;
-    /** Limits numSamples of both channels in place. */
+    /** Limits numSamples of both channels in place; the same as one sample at a time. */
     void process (float* ch0, float* ch1, int numSamples) noexcept;
 
     int getLatencySamples() const noexcept { return lookahead + 3; }
     float currentGain() const noexcept { return limiterGain; }
 
 private:
+    void processRun (float* ch0, float* ch1, int n) noexcept;
+
     // configuration and coefficients
     int lookahead = 72;
     int delayLength = 80; // lookahead + 8
@@ -360,7 +379,7 @@ private:
     // running state
     float limiterGain = 1.0f;
     std::int64_t sampleCount = 0;
-    StereoSegmentPeak<float> segmentPeaks;
+    TruePeakWindow<float> window;
     std::vector<float> delay0, delay1;
     int delayIndex = 0;
     std::vector<float> queueNeed;        // minimum queue: needs strictly increasing head to tail
@@ -383,7 +402,7 @@ public:
     double holdDb() const noexcept;
 
 private:
-    StereoSegmentPeak<double> history; // the last eight output samples
+    TruePeakWindow<double> window;
     float hold = 0.0f;
 };
 
@@ -460,6 +479,7 @@ private:
     void updateControls (const Chunk& chunk, const Params& params) noexcept;
     void runChain (const Chunk& chunk) noexcept;
     void shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept;
+    void compressAndSaturate (int numSamples, float* wet0, float* wet1) const noexcept;
     void mixOutput (const Chunk& chunk, const float* wet0, const float* wet1) noexcept;
     /** Adds the chunk to the time heard; returns the loudness heard, blended with what was restored. */
     double learnLoudness (const Chunk& chunk) noexcept;
@@ -502,8 +522,9 @@ private:
     bool restoreJump = false;
     double lossNumerator = 0.0, lossDenominator = 0.0, lossSeconds = 0.0;
 
-    // scratch: the wet signal of the current chunk
+    // scratch: the wet signal of the current chunk, and the compressor's reduction for each sample
     juce::AudioBuffer<float> scratch;
+    std::vector<double> reductionDb;
 };
 
 } // namespace plenth
