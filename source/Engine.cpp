@@ -1,11 +1,15 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+// Wide vectors pass only between inline functions compiled into one AVX function, so how
+// they would be passed without AVX does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "Engine.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 namespace plenth
 {
@@ -53,49 +57,6 @@ namespace
     constexpr double overWaterRange = 0.3;   // 100 % to 130 %
     constexpr double overWaterBoostLu = 4.5; // extra loudness at 130 %
 } // namespace
-
-//==============================================================================
-Double2 expLanes (Double2 x) noexcept
-{
-    // x = k ln2 + r with |r| <= ln2 / 2, then e^r from a rational form with a degree-5
-    // polynomial in r^2, as fdlibm does; ln2 is split so that k * ln2Hi is exact.
-    constexpr double ln2Hi = 6.93147180369123816490e-01, ln2Lo = 1.90821492927058770002e-10;
-    constexpr double invLn2 = 1.44269504088896338700e+00;
-    constexpr double p1 = 1.66666666666666019037e-01, p2 = -2.77777777770155933842e-03,
-                     p3 = 6.61375632143793436117e-05, p4 = -1.65339022054652515390e-06,
-                     p5 = 4.13813679705723846039e-08;
-    // Added to a number under 2^51, it leaves that number rounded to an integer in the low
-    // bits of its representation.
-    constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52
-    using Bits = std::int64_t __attribute__ ((vector_size (16)));
-
-    x = x < -708.0 ? -708.0 + Double2 {} : x;
-    x = x > 709.0 ? 709.0 + Double2 {} : x;
-
-    const Double2 shifted = x * invLn2 + shifter;
-    const Double2 k = shifted - shifter;
-    const Double2 hi = x - k * ln2Hi;
-    const Double2 lo = k * ln2Lo;
-    const Double2 r = hi - lo;
-    const Double2 rr = r * r;
-    const Double2 c = r - rr * (p1 + rr * (p2 + rr * (p3 + rr * (p4 + rr * p5))));
-    const Double2 y = 1.0 - ((lo - (r * c) / (2.0 - c)) - hi);
-
-    const Bits exponent = (std::bit_cast<Bits> (shifted) - std::bit_cast<std::int64_t> (shifter) + 1023) << 52;
-    return y * std::bit_cast<Double2> (exponent); // y * 2^k
-}
-
-Double2 tanhLanes (Double2 v) noexcept
-{
-    // Near zero the series avoids the cancellation in e - 1; far out tanh is 1 to double
-    // precision.
-    const Double2 magnitude = v < 0.0 ? -v : v;
-    const Double2 series = v - v * v * v / 3.0 + 2.0 * v * v * v * v * v / 15.0;
-    const Double2 e = expLanes (2.0 * v);
-    const Double2 ratio = (e - 1.0) / (e + 1.0);
-    const Double2 one = v > 0.0 ? 1.0 + Double2 {} : -1.0 + Double2 {};
-    return magnitude < 1.0e-3 ? series : (magnitude > 20.0 ? one : ratio);
-}
 
 //==============================================================================
 const std::vector<Seed>& seeds()
@@ -514,6 +475,102 @@ void Tone::design (double w, double s) noexcept
 }
 
 //==============================================================================
+namespace
+{
+    // One vector of samples of one channel: the compressor's gain, then tanh rounded to float
+    // (tanhf to within its last bit) and mixed in by the amount.
+    template <int lanes>
+    [[gnu::always_inline]] inline void saturateGroup (float* y, typename Vectors<lanes>::Float gains, bool hasGains, float amount) noexcept
+    {
+        using V = Vectors<lanes>;
+        constexpr float drive = 1.4f;
+        typename V::Float v;
+        std::memcpy (&v, y, sizeof (v));
+        if (hasGains)
+            v *= gains;
+        const auto shaped = __builtin_convertvector(tanhLanes (__builtin_convertvector(drive * v, typename V::Double)), typename V::Float);
+        v = v + (shaped / drive - v) * amount;
+        std::memcpy (y, &v, sizeof (v));
+    }
+
+    template <int lanes>
+    [[gnu::always_inline]] inline void saturateAll (float* ch0, float* ch1, const double* reductionDb, int numSamples, float amount) noexcept
+    {
+        using V = Vectors<lanes>;
+        constexpr double ln10Over20 = 0.11512925464970228420;
+        const bool hasGains = reductionDb != nullptr;
+
+        const auto group = [&] (float* y0, float* y1, const double* reduction)
+        {
+            typename V::Float gains {};
+            if (hasGains)
+            {
+                typename V::Double r;
+                std::memcpy (&r, reduction, sizeof (r));
+                gains = __builtin_convertvector(expLanes (-r * ln10Over20), typename V::Float);
+            }
+            saturateGroup<lanes> (y0, gains, hasGains, amount);
+            saturateGroup<lanes> (y1, gains, hasGains, amount);
+        };
+
+        int i = 0;
+        for (; i + lanes <= numSamples; i += lanes)
+            group (ch0 + i, ch1 + i, hasGains ? reductionDb + i : nullptr);
+
+        // The last few samples go through one vector padded with silence.
+        if (const int rest = numSamples - i; rest > 0)
+        {
+            constexpr auto size = (size_t) lanes;
+            float y0[size] {}, y1[size] {};
+            double reduction[size] {};
+            std::copy (ch0 + i, ch0 + numSamples, y0);
+            std::copy (ch1 + i, ch1 + numSamples, y1);
+            if (hasGains)
+                std::copy (reductionDb + i, reductionDb + numSamples, reduction);
+            group (y0, y1, reduction);
+            std::copy (y0, y0 + rest, ch0 + i);
+            std::copy (y1, y1 + rest, ch1 + i);
+        }
+    }
+
+#if defined(__x86_64__) || defined(__i386__)
+    [[gnu::target ("avx2")]] void saturateAvx2 (float* ch0, float* ch1, const double* reductionDb, int numSamples, float amount) noexcept
+    {
+        saturateAll<4> (ch0, ch1, reductionDb, numSamples, amount);
+    }
+
+    [[gnu::target ("avx512f")]] void saturateAvx512 (float* ch0, float* ch1, const double* reductionDb, int numSamples, float amount) noexcept
+    {
+        saturateAll<8> (ch0, ch1, reductionDb, numSamples, amount);
+    }
+#endif
+} // namespace
+
+int widestLanes() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports ("avx512f"))
+        return 8;
+    if (__builtin_cpu_supports ("avx2"))
+        return 4;
+#endif
+    return 2;
+}
+
+void compressAndSaturate (float* ch0, float* ch1, const double* reductionDb, int numSamples, float amount, int lanes) noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (lanes >= 8)
+        return saturateAvx512 (ch0, ch1, reductionDb, numSamples, amount);
+    if (lanes >= 4)
+        return saturateAvx2 (ch0, ch1, reductionDb, numSamples, amount);
+#else
+    juce::ignoreUnused (lanes);
+#endif
+    saturateAll<2> (ch0, ch1, reductionDb, numSamples, amount);
+}
+
+//==============================================================================
 void Compressor::prepare (double sampleRate) noexcept
 {
     attack = std::exp (-1.0 / (0.03 * sampleRate));
@@ -553,12 +610,6 @@ double Compressor::track (float y0, float y1) noexcept
     const double c = wanted > reduction ? attack : release;
     reduction = c * reduction + (1.0 - c) * wanted;
     return reduction;
-}
-
-Double2 Compressor::gainOf (Double2 reductionDb) noexcept
-{
-    constexpr double ln10Over20 = 0.11512925464970228420;
-    return expLanes (-reductionDb * ln10Over20);
 }
 
 //==============================================================================
@@ -726,6 +777,7 @@ void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
     if (scratch.getNumSamples() != scratchLength || scratch.getNumChannels() != 2)
         scratch.setSize (2, scratchLength);
     reductionDb.assign ((size_t) chunkLength(), 0.0);
+    lanes = widestLanes();
 
     for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter })
         meter->prepare (sampleRate, channels);
@@ -944,41 +996,7 @@ void Engine::shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept
     gain = g;
     gainSum = sumOfGains;
 
-    compressAndSaturate (chunk.length, wet0, wet1);
-}
-
-void Engine::compressAndSaturate (int numSamples, float* wet0, float* wet1) const noexcept
-{
-    const float sat = saturation;
-    const auto shape = [sat] (float& y0, float& y1)
-    {
-        // tanh rounded to float: tanhf to within its last bit
-        constexpr float drive = 1.4f;
-        const Double2 shaped = tanhLanes (Double2 { drive * y0, drive * y1 });
-        y0 = y0 + ((float) shaped[0] / drive - y0) * sat;
-        y1 = y1 + ((float) shaped[1] / drive - y1) * sat;
-    };
-
-    if (! isCompressing)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            shape (wet0[i], wet1[i]);
-        return;
-    }
-
-    // the gains of two samples from one vector exponential
-    for (int i = 0; i < numSamples; i += 2)
-    {
-        const int next = std::min (i + 1, numSamples - 1);
-        const Double2 gains = Compressor::gainOf (Double2 { reductionDb[(size_t) i], reductionDb[(size_t) next] });
-        for (int k = i; k <= next; ++k)
-        {
-            const float cg = (float) gains[k - i];
-            wet0[k] *= cg;
-            wet1[k] *= cg;
-            shape (wet0[k], wet1[k]);
-        }
-    }
+    compressAndSaturate (wet0, wet1, isCompressing ? reductionDb.data() : nullptr, chunk.length, saturation, lanes);
 }
 
 void Engine::mixOutput (const Chunk& chunk, const float* wet0, const float* wet1) noexcept
