@@ -493,29 +493,29 @@ namespace
         std::memcpy (y, &v, sizeof (v));
     }
 
+    // One vector of samples of both channels, with their gains from one exponential.
     template <int lanes>
-    [[gnu::always_inline]] inline void saturateAll (float* ch0, float* ch1, const double* reductionDb, int numSamples, float amount) noexcept
+    [[gnu::always_inline]] inline void saturateFrames (float* y0, float* y1, const double* reductionDb, float amount) noexcept
     {
         using V = Vectors<lanes>;
         constexpr double ln10Over20 = 0.11512925464970228420;
-        const bool hasGains = reductionDb != nullptr;
-
-        const auto group = [&] (float* y0, float* y1, const double* reduction)
+        typename V::Float gains {};
+        if (reductionDb != nullptr)
         {
-            typename V::Float gains {};
-            if (hasGains)
-            {
-                typename V::Double r;
-                std::memcpy (&r, reduction, sizeof (r));
-                gains = __builtin_convertvector(expLanes (-r * ln10Over20), typename V::Float);
-            }
-            saturateGroup<lanes> (y0, gains, hasGains, amount);
-            saturateGroup<lanes> (y1, gains, hasGains, amount);
-        };
+            typename V::Double r;
+            std::memcpy (&r, reductionDb, sizeof (r));
+            gains = __builtin_convertvector (expLanes (-r * ln10Over20), typename V::Float);
+        }
+        saturateGroup<lanes> (y0, gains, reductionDb != nullptr, amount);
+        saturateGroup<lanes> (y1, gains, reductionDb != nullptr, amount);
+    }
 
+    template <int lanes>
+    [[gnu::always_inline]] inline void saturateAll (float* ch0, float* ch1, const double* reductionDb, int numSamples, float amount) noexcept
+    {
         int i = 0;
         for (; i + lanes <= numSamples; i += lanes)
-            group (ch0 + i, ch1 + i, hasGains ? reductionDb + i : nullptr);
+            saturateFrames<lanes> (ch0 + i, ch1 + i, reductionDb != nullptr ? reductionDb + i : nullptr, amount);
 
         // The last few samples go through one vector padded with silence.
         if (const int rest = numSamples - i; rest > 0)
@@ -525,9 +525,9 @@ namespace
             double reduction[size] {};
             std::copy (ch0 + i, ch0 + numSamples, y0);
             std::copy (ch1 + i, ch1 + numSamples, y1);
-            if (hasGains)
+            if (reductionDb != nullptr)
                 std::copy (reductionDb + i, reductionDb + numSamples, reduction);
-            group (y0, y1, reduction);
+            saturateFrames<lanes> (y0, y1, reductionDb != nullptr ? reduction : nullptr, amount);
             std::copy (y0, y0 + rest, ch0 + i);
             std::copy (y1, y1 + rest, ch1 + i);
         }

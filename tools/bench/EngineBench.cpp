@@ -120,6 +120,31 @@ static void limiter (benchmark::State& state)
     watch.report (state);
 }
 
+// The compressor's gains and the saturation at each vector width this processor has (the
+// argument, in doubles per vector), with 6 dB of gain reduction throughout.
+static void saturation (benchmark::State& state)
+{
+    const int lanes = (int) state.range (0);
+    if (lanes > widestLanes())
+    {
+        state.SkipWithError ("this processor has no vectors that wide");
+        return;
+    }
+    const auto& audio = song();
+    const std::vector<double> reductionDb ((size_t) blockSize, 6.0);
+    juce::AudioBuffer<float> work;
+    Stopwatch watch;
+    for (auto _ : state)
+    {
+        work.makeCopyOf (audio, true);
+        watch.time ([&]
+                    { forEachBlock (work.getNumSamples(), [&] (int start, int n)
+                                    { compressAndSaturate (work.getWritePointer (0, start), work.getWritePointer (1, start), reductionDb.data(), n, 0.35f, lanes); }); });
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+    }
+    watch.report (state);
+}
+
 static void engineProcess (benchmark::State& state)
 {
     const auto& audio = song();
@@ -151,6 +176,7 @@ static void engineProcess (benchmark::State& state)
 PLENTH_BENCHMARK (loudnessMeter);
 PLENTH_BENCHMARK (libebur128Meter);
 PLENTH_BENCHMARK (limiter);
+PLENTH_BENCHMARK (saturation)->Arg (2)->Arg (4)->Arg (8);
 PLENTH_BENCHMARK (engineProcess);
 
 BENCHMARK_MAIN();
