@@ -16,7 +16,8 @@ set(plenth_engine_test_sources
     tests/Engine/LearningTest.cpp
     tests/Engine/ChainTest.cpp
     tests/Engine/MeteringTest.cpp
-    tests/Engine/MasteringTest.cpp)
+    tests/Engine/MasteringTest.cpp
+    tests/Engine/SaturationTest.cpp)
 add_executable(plenth_engine_tests ${plenth_engine_test_sources})
 plenth_own_sources(${plenth_engine_test_sources})
 target_include_directories(plenth_engine_tests PRIVATE tools)

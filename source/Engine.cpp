@@ -504,7 +504,7 @@ namespace
         {
             typename V::Double r;
             std::memcpy (&r, reductionDb, sizeof (r));
-            gains = __builtin_convertvector (expLanes (-r * ln10Over20), typename V::Float);
+            gains = __builtin_convertvector(expLanes (-r * ln10Over20), typename V::Float);
         }
         saturateGroup<lanes> (y0, gains, reductionDb != nullptr, amount);
         saturateGroup<lanes> (y1, gains, reductionDb != nullptr, amount);
@@ -972,7 +972,8 @@ void Engine::runChain (const Chunk& chunk) noexcept
 void Engine::shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept
 {
     // Two passes. In the first each sample waits on the one before (filters, detector); the
-    // exponentials of the second do not, so the processor overlaps many samples of them.
+    // second (the compressor's gain and the saturation) does not, so it takes several samples
+    // per vector.
     auto toneFilters = tone;
     auto dynamics = compressor;
     float g = gain;

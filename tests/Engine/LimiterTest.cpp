@@ -135,3 +135,32 @@ TEST (Limiter, NeverExceedsTheCeiling)
     for (float x : limit (limiter, input))
         ASSERT_LE (std::abs (x), TruePeakLimiter::ceiling);
 }
+
+TEST (Limiter, RunsOfAnyLengthLimitLikeOneSampleAtATime)
+{
+    // Different channels, so that the linked gain and each channel's peaks both matter.
+    const auto loud = noise (2, 0.5, 48000.0, 2.0, 21);
+    const int n = loud.getNumSamples();
+
+    auto bySample = preparedLimiter (48000.0);
+    std::vector<float> expected0 ((size_t) n), expected1 ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        bySample.process (loud.getSample (0, i), loud.getSample (1, i), expected0[(size_t) i], expected1[(size_t) i]);
+
+    auto byRun = preparedLimiter (48000.0);
+    std::vector<float> out0 (loud.getReadPointer (0), loud.getReadPointer (0) + n), out1 (loud.getReadPointer (1), loud.getReadPointer (1) + n);
+    const int runs[] = { 1, 5, 64, 65, 130, 7, 300 };
+    for (int start = 0, k = 0; start < n; ++k)
+    {
+        const int length = std::min (runs[k % 7], n - start);
+        byRun.process (out0.data() + start, out1.data() + start, length);
+        start += length;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_EQ (out0[(size_t) i], expected0[(size_t) i]) << "sample " << i;
+        ASSERT_EQ (out1[(size_t) i], expected1[(size_t) i]) << "sample " << i;
+    }
+    EXPECT_LT (byRun.currentGain(), 0.9f) << "the noise was limited";
+}

@@ -76,6 +76,32 @@ TEST (Metering, ConstantHalfHoldsMinusSixDbTruePeakAndHalfColumns)
     EXPECT_LT (engine.columns.loudness[newest], -69.0f) << "K-weighting removes DC";
 }
 
+TEST (Metering, TruePeakHoldIsTheLargestSegmentPeakWhateverTheCallSizes)
+{
+    // Water 0 %: the output is the input delayed, so the reference can be measured on it.
+    const auto input = concatenate (noise (2, 0.3, 48000.0, 0.7, 4), sine (2, 0.3, 48000.0, 11000.0, 0.8, 0.3));
+    for (int callSize : { 1, 63, 512 })
+    {
+        PreparedEngine engine;
+        juce::AudioBuffer<float> output;
+        output.makeCopyOf (input);
+        forEachBlock (output, callSize, [&] (auto& block)
+                      { engine.process (block, dry, true); });
+
+        // the output meter's window starts with seven silent samples
+        double peak = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::vector<float> padded (7, 0.0f);
+            padded.insert (padded.end(), output.getReadPointer (ch), output.getReadPointer (ch) + output.getNumSamples());
+            for (size_t i = 0; i + 8 <= padded.size(); ++i)
+                peak = std::max (peak, segmentPeak<double, double> (tpTaps(), padded.data() + i));
+        }
+        EXPECT_EQ (engine.truePeakMax.load(), (float) (20.0 * std::log10 ((double) (float) peak))) << "calls of " << callSize;
+        EXPECT_GT (peak, 0.8) << "the sine's peaks lie between its samples";
+    }
+}
+
 TEST (Metering, ResetClearsTheOutputMetersButNotWhatWasLearned)
 {
     PreparedEngine engine;
