@@ -169,6 +169,7 @@ static void engineProcess (benchmark::State& state)
         benchmark::DoNotOptimize (work.getReadPointer (0));
     }
     watch.report (state);
+    state.counters["lanes"] = widestLanes();
 }
 
 #define PLENTH_BENCHMARK(name) BENCHMARK (name)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly()
