@@ -201,7 +201,7 @@ struct LoudnessMeter::Run
         }
     }
 
-    using Bits = std::int64_t __attribute__ ((vector_size (16)));
+    using Bits = Vectors<2>::Bits;
     Feed feeds[numMeters];
 };
 
