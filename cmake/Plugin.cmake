@@ -1,12 +1,28 @@
-# The VST3 plug-in, copied into the user's VST3 folder (~/.vst3 on Linux) after each build.
+# The plug-in's own code (processor, look, widgets, window and garden) compiled once into a
+# static library that the VST3 and the tests both link, and the VST3 itself, copied into the
+# user's VST3 folder (~/.vst3 on Linux) after each build.
 option(PLENTH_INSTALL_PLUGIN "Copy the built plug-in into the user's VST3 folder" ON)
+
+include(cmake/Assets.cmake)
+
+set(PLENTH_PLUGIN_SOURCES
+    source/Processor/Parameters.cpp source/Processor/Parameters.h
+    source/Processor/LearnedHandOff.h
+    source/Processor/Processor.cpp source/Processor/Processor.h
+    source/Processor/SavedState.cpp
+    source/Theme.cpp source/Theme.h
+    source/Widgets.cpp source/Widgets.h)
+add_library(plenth_plugin_code STATIC ${PLENTH_PLUGIN_SOURCES})
+target_link_libraries(plenth_plugin_code PUBLIC plenth_engine plenth_assets plenth_juce_gui PRIVATE plenth_warnings)
+set_target_properties(plenth_plugin_code PROPERTIES POSITION_INDEPENDENT_CODE ON)
+plenth_own_sources(${PLENTH_PLUGIN_SOURCES})
 
 juce_add_plugin(Plenth
     PRODUCT_NAME "KOV Plenth"
     COMPANY_NAME "Kovarin"
     COMPANY_WEBSITE "https://kovarin.example"
     COMPANY_EMAIL ""
-    VERSION 1.0.0
+    VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Kovl
     PLUGIN_CODE KoPl
     FORMATS VST3
@@ -17,15 +33,5 @@ juce_add_plugin(Plenth
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     VST3_CATEGORIES Fx Mastering
     COPY_PLUGIN_AFTER_BUILD ${PLENTH_INSTALL_PLUGIN})
-
-# The processor and the window's units; the plug-in test executable compiles them as well.
-set(PLENTH_PLUGIN_SOURCES
-    source/Processor.cpp source/Processor.h
-    source/Theme.cpp source/Theme.h
-    source/Widgets.cpp source/Widgets.h)
-target_sources(Plenth PRIVATE ${PLENTH_PLUGIN_SOURCES})
-plenth_own_sources(${PLENTH_PLUGIN_SOURCES})
-target_compile_definitions(Plenth PUBLIC ${PLENTH_JUCE_DEFINITIONS} JUCE_VST3_CAN_REPLACE_VST2=0)
 target_link_libraries(Plenth
-    PRIVATE plenth_engine plenth_assets juce::juce_audio_utils plenth_warnings
-    PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)
+    PUBLIC plenth_plugin_code juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)

@@ -20,41 +20,37 @@ set(plenth_engine_test_sources
     tests/Engine/SaturationTest.cpp)
 add_executable(plenth_engine_tests ${plenth_engine_test_sources})
 plenth_own_sources(${plenth_engine_test_sources})
-target_include_directories(plenth_engine_tests PRIVATE tools)
 target_link_libraries(plenth_engine_tests PRIVATE
-    plenth_engine plenth_test_support GTest::gtest_main PkgConfig::EBUR128 plenth_warnings)
+    plenth_engine plenth_signals plenth_test_support GTest::gtest_main PkgConfig::EBUR128 plenth_warnings)
 gtest_discover_tests(plenth_engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
 
-# The processor and the window's units, and the built .vst3 loaded as a host loads it (JUCE's
-# VST3 hosting is switched on here only).
-set(plenth_plugin_test_sources
-    tests/Processor/main.cpp
-    tests/Processor/ProcessorTest.cpp
-    tests/Processor/Vst3HostTest.cpp
-    tests/Theme/ThemeTest.cpp
-    tests/Widgets/WidgetsTest.cpp
-    tests/Widgets/LookPictureTest.cpp)
-add_executable(plenth_plugin_tests ${plenth_plugin_test_sources} ${PLENTH_PLUGIN_SOURCES})
-plenth_own_sources(${plenth_plugin_test_sources})
-target_compile_definitions(plenth_plugin_tests PRIVATE
-    ${PLENTH_JUCE_DEFINITIONS}
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_STANDALONE_APPLICATION=1
-    "PLENTH_VST3_BUNDLE=\"$<TARGET_FILE_DIR:Plenth_VST3>/../..\""
-    "PLENTH_PICTURE_DIR=\"${CMAKE_CURRENT_BINARY_DIR}/look\"")
-target_link_libraries(plenth_plugin_tests PRIVATE
-    plenth_engine plenth_assets plenth_test_support juce::juce_audio_utils juce::juce_recommended_config_flags plenth_warnings
-    juce::pkgconfig_JUCE_IMG_LINUX_DEPS) # Debian's JUCE uses the system libpng and libjpeg
-add_dependencies(plenth_plugin_tests Plenth_VST3)
-gtest_discover_tests(plenth_plugin_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS processor)
+if(PLENTH_PLUGIN)
+    # The processor and the window's units, and the built .vst3 loaded as a host loads it (JUCE's
+    # VST3 hosting is switched on here only).
+    set(plenth_plugin_test_sources
+        tests/Processor/main.cpp
+        tests/Processor/ProcessorTest.cpp
+        tests/Processor/Vst3HostTest.cpp
+        tests/Theme/ThemeTest.cpp
+        tests/Widgets/WidgetsTest.cpp
+        tests/Widgets/LookPictureTest.cpp)
+    add_executable(plenth_plugin_tests ${plenth_plugin_test_sources})
+    plenth_own_sources(${plenth_plugin_test_sources})
+    target_compile_definitions(plenth_plugin_tests PRIVATE
+        "PLENTH_VERSION=\"${PROJECT_VERSION}\""
+        "PLENTH_VST3_BUNDLE=\"$<TARGET_FILE_DIR:Plenth_VST3>/../..\""
+        "PLENTH_PICTURE_DIR=\"${CMAKE_CURRENT_BINARY_DIR}/look\"")
+    target_link_libraries(plenth_plugin_tests PRIVATE plenth_plugin_code plenth_signals plenth_test_support plenth_warnings)
+    add_dependencies(plenth_plugin_tests Plenth_VST3)
+    gtest_discover_tests(plenth_plugin_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS processor)
 
-# What a real host reports: Ardour's VST3 scanner, where Debian's ardour package is installed.
-find_program(ARDOUR_VST3_SCANNER ardour-vst3-scanner PATHS /usr/lib/ardour8 /usr/lib/ardour7 NO_DEFAULT_PATH)
-if(ARDOUR_VST3_SCANNER)
-    add_test(NAME ArdourScanner.ReportsTheIdentity
-        COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/Processor/ardour-scan.sh" "${ARDOUR_VST3_SCANNER}" "$<TARGET_FILE_DIR:Plenth_VST3>/../..")
-    set_tests_properties(ArdourScanner.ReportsTheIdentity PROPERTIES LABELS host)
-else()
-    message(WARNING "Ardour's VST3 scanner not found (Debian package ardour): the real-host check is skipped")
+    # What a real host reports: Ardour's VST3 scanner, where Debian's ardour package is installed.
+    find_program(ARDOUR_VST3_SCANNER ardour-vst3-scanner PATHS /usr/lib/ardour8 /usr/lib/ardour7 NO_DEFAULT_PATH)
+    if(ARDOUR_VST3_SCANNER)
+        add_test(NAME ArdourScanner.ReportsTheIdentity
+            COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/Processor/ardour-scan.sh" "${ARDOUR_VST3_SCANNER}" "$<TARGET_FILE_DIR:Plenth_VST3>/../.." "${PROJECT_VERSION}")
+        set_tests_properties(ArdourScanner.ReportsTheIdentity PROPERTIES LABELS host)
+    else()
+        message(WARNING "Ardour's VST3 scanner not found (Debian package ardour): the real-host check is skipped")
+    endif()
 endif()

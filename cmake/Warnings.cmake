@@ -18,11 +18,3 @@ function(plenth_own_sources)
     endif()
 endfunction()
 
-# The JUCE features this product does without (Debian's JUCE has no bundled FLAC or Ogg).
-set(PLENTH_JUCE_DEFINITIONS
-    JUCE_USE_FLAC=0
-    JUCE_USE_OGGVORBIS=0
-    JUCE_USE_CURL=0
-    JUCE_WEB_BROWSER=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_REPORT_APP_USAGE=0)

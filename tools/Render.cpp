@@ -9,8 +9,8 @@
 //                                              (played once to learn, then rendered)
 //   plenth_render stress <out.wav>             noise bursts and sine chords 12 dB over the
 //                                              ceiling, through the limiter alone
-#include "Engine.h"
-#include "SyntheticSong.h"
+#include "Engine/Engine.h"
+#include "support/SyntheticSong.h"
 
 #include <cstdio>
 #include <cstring>
@@ -101,7 +101,7 @@ juce::AudioBuffer<float> limitedStress()
     }
 
     TruePeakLimiter limiter;
-    limiter.prepare (rate, std::max ((int) std::lround (0.0015 * rate), 8));
+    limiter.prepare (rate, lookaheadSamples (rate));
     limiter.process (audio.getWritePointer (0), audio.getWritePointer (1), length);
     return audio;
 }

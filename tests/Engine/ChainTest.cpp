@@ -1,8 +1,8 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
-#include "Engine.h"
+#include "Engine/Engine.h"
 #include "support/RealtimeGuard.h"
-#include "support/Signals.h"
+#include "support/EngineHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +17,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int latency = 75;
-
-struct PreparedEngine : Engine
-{
-    explicit PreparedEngine (int numChannels = 2) { prepare (rate, blockSize, numChannels); }
-};
-
-juce::AudioBuffer<float> copyOf (const juce::AudioBuffer<float>& b)
-{
-    juce::AudioBuffer<float> c;
-    c.makeCopyOf (b);
-    return c;
-}
-
-void play (Engine& engine, juce::AudioBuffer<float>& audio, Params params, bool learn = true, int size = blockSize)
-{
-    forEachBlock (audio, size, [&] (auto& block)
-                  { engine.process (block, params, learn); });
-}
 
 const Params mastering { 1.0f, 0, 0.0f, true };
 } // namespace
@@ -132,7 +114,7 @@ TEST (Chain, ALongBlockIsProcessedAsChunksLikeSeparateCalls)
 
 TEST (Chain, MonoBufferMastersLikeDualMonoAndWritesOneChannel)
 {
-    PreparedEngine mono (1), stereo (2);
+    PreparedEngine mono (rate, blockSize, 1), stereo (rate, blockSize, 2);
     const auto source = noise (1, 2.0, rate, 0.5, 13);
     auto monoAudio = copyOf (source);
     auto stereoAudio = makeBuffer (2, source.getNumSamples(), [&] (int, int i)
@@ -144,7 +126,7 @@ TEST (Chain, MonoBufferMastersLikeDualMonoAndWritesOneChannel)
         ASSERT_EQ (monoAudio.getSample (0, i), stereoAudio.getSample (0, i)) << "sample " << i;
 
     // an engine prepared for one channel leaves a second buffer channel alone
-    PreparedEngine monoEngine (1);
+    PreparedEngine monoEngine (rate, blockSize, 1);
     const auto twoChannels = noise (2, 0.5, rate, 0.5, 14);
     auto processed = copyOf (twoChannels);
     play (monoEngine, processed, mastering);

@@ -1,7 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
-#include "Engine.h"
-#include "support/Signals.h"
+#include "Engine/Engine.h"
+#include "support/EngineHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +19,12 @@ juce::AudioBuffer<float> tone (double seconds, double lufs)
     return sine (2, seconds, rate, 1000.0, 0.1 * std::pow (10.0, (lufs + 20.0) / 20.0));
 }
 
-void play (Engine& engine, juce::AudioBuffer<float> audio, Params params = {}, bool learn = true)
+// the audio is taken by value: the tests play the same signal more than once
+void playCopy (Engine& engine, juce::AudioBuffer<float> audio, Params params = {}, bool learn = true)
 {
-    forEachBlock (audio, blockSize, [&] (auto& block)
-                  { engine.process (block, params, learn); });
+    play (engine, audio, params, learn, blockSize);
 }
 
-struct PreparedEngine : Engine
-{
-    PreparedEngine() { prepare (rate, blockSize, 2); }
-};
 
 double powerMean (double lufsA, double weightA, double lufsB, double weightB)
 {
@@ -38,11 +34,11 @@ double powerMean (double lufsA, double weightA, double lufsB, double weightB)
 
 TEST (Learning, LearnsTheTrackFromScratch)
 {
-    PreparedEngine engine;
-    play (engine, tone (0.45, -20.0));
+    PreparedEngine engine (rate, blockSize);
+    playCopy (engine, tone (0.45, -20.0));
     EXPECT_NEAR (engine.learned.in.load(), -20.0, 0.02) << "known after the first 400 ms block";
 
-    play (engine, tone (9.55, -20.0));
+    playCopy (engine, tone (9.55, -20.0));
     const auto l = engine.learned.load();
     EXPECT_NEAR (l.in, -20.0, 0.02);
     EXPECT_EQ (l.pre, l.in);
@@ -52,9 +48,9 @@ TEST (Learning, LearnsTheTrackFromScratch)
 
 TEST (Learning, RestoredValuesBlendWithWhatIsHeardByListeningTime)
 {
-    PreparedEngine engine;
+    PreparedEngine engine (rate, blockSize);
     engine.restore ({ -12.0, -12.0, 2.0, 30.0 });
-    play (engine, tone (30.0, -14.0));
+    playCopy (engine, tone (30.0, -14.0));
     const auto l = engine.learned.load();
     EXPECT_NEAR (l.in, powerMean (-12.0, 30.0, -14.0, 30.0), 0.02);
     EXPECT_NEAR (l.in, -12.9, 0.05);
@@ -63,19 +59,19 @@ TEST (Learning, RestoredValuesBlendWithWhatIsHeardByListeningTime)
 
 TEST (Learning, RestoredLoudnessWithNoSecondsStillWeighsOneSecond)
 {
-    PreparedEngine engine;
+    PreparedEngine engine (rate, blockSize);
     engine.restore ({ -12.0, -12.0, 0.0, 0.0 });
-    play (engine, tone (2.0, -14.0));
+    playCopy (engine, tone (2.0, -14.0));
     EXPECT_NEAR (engine.learned.in.load(), powerMean (-12.0, 1.0, -14.0, 2.0), 0.02);
 }
 
 TEST (Learning, SilenceAndLearnOffTeachNothing)
 {
-    PreparedEngine engine;
+    PreparedEngine engine (rate, blockSize);
     juce::AudioBuffer<float> silence (2, (int) rate * 3);
     silence.clear();
-    play (engine, silence);
-    play (engine, tone (2.0, -20.0), {}, false);
+    playCopy (engine, silence);
+    playCopy (engine, tone (2.0, -20.0), {}, false);
 
     const auto l = engine.learned.load();
     EXPECT_EQ (l.in, NoLoudness);
@@ -85,7 +81,7 @@ TEST (Learning, SilenceAndLearnOffTeachNothing)
 
 TEST (Learning, TargetFollowsSeedAndWater)
 {
-    PreparedEngine engine;
+    PreparedEngine engine (rate, blockSize);
     engine.restore ({ -20.0, -20.0, 0.0, 30.0 });
     const struct
     {
@@ -109,8 +105,8 @@ TEST (Learning, TargetFollowsSeedAndWater)
 
 TEST (Learning, ForgetClearsEverythingLearned)
 {
-    PreparedEngine engine;
-    play (engine, tone (2.0, -20.0));
+    PreparedEngine engine (rate, blockSize);
+    playCopy (engine, tone (2.0, -20.0));
     engine.forget();
     const auto l = engine.learned.load();
     EXPECT_EQ (l.in, NoLoudness);
@@ -125,21 +121,21 @@ TEST (Learning, LossIsLearnedAtOnceFromScratchButWaitsTenSecondsAfterARestore)
     const Params mastering { 1.3f, 2, 0.0f, true }; // loud enough that the dynamics stages bite
     const auto loud = tone (4.0, -10.0);
 
-    PreparedEngine scratch;
-    play (scratch, loud, mastering);
+    PreparedEngine scratch (rate, blockSize);
+    playCopy (scratch, loud, mastering);
     const double learnedLoss = scratch.learned.loss.load();
     EXPECT_GT (learnedLoss, 0.5);
     EXPECT_LE (learnedLoss, 20.0);
 
-    PreparedEngine restoredEngine;
+    PreparedEngine restoredEngine (rate, blockSize);
     restoredEngine.restore ({ -10.0, -10.0, 7.0, 30.0 });
-    play (restoredEngine, loud, mastering);
+    playCopy (restoredEngine, loud, mastering);
     EXPECT_EQ (restoredEngine.learned.loss.load(), 7.0) << "within the first 10 s the restored loss stands";
-    play (restoredEngine, tone (8.0, -10.0), mastering);
+    playCopy (restoredEngine, tone (8.0, -10.0), mastering);
     EXPECT_NE (restoredEngine.learned.loss.load(), 7.0) << "after 10 s of measurement it follows";
 
     // after forget the loss updates from scratch again, without the wait
     restoredEngine.forget();
-    play (restoredEngine, loud, mastering);
+    playCopy (restoredEngine, loud, mastering);
     EXPECT_GT (restoredEngine.learned.loss.load(), 0.5);
 }

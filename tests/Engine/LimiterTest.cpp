@@ -1,6 +1,6 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
-#include "Engine.h"
+#include "Engine/Engine.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ std::vector<float> limit (TruePeakLimiter& limiter, const std::vector<float>& in
 TruePeakLimiter preparedLimiter (double sampleRate)
 {
     TruePeakLimiter limiter;
-    limiter.prepare (sampleRate, std::max ((int) std::lround (0.0015 * sampleRate), 8));
+    limiter.prepare (sampleRate, lookaheadSamples (sampleRate));
     return limiter;
 }
 } // namespace
@@ -50,6 +50,7 @@ TEST (Limiter, LookaheadAndLatencyFollowTheSampleRate)
         engine.prepare (c.sampleRate, 512, 2);
         EXPECT_EQ (engine.lookahead, c.lookahead) << c.sampleRate;
         EXPECT_EQ (engine.getLatencySamples(), c.lookahead + 3) << c.sampleRate;
+        EXPECT_EQ (latencySamples (c.sampleRate), c.lookahead + 3) << c.sampleRate;
     }
 }
 

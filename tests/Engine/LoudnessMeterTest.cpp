@@ -1,9 +1,9 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
-#include "Engine.h"
+#include "Engine/Engine.h"
+#include "support/Ebur128Reference.h"
 #include "support/Signals.h"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,40 +25,6 @@ LoudnessMeter measure (const juce::AudioBuffer<float>& b, double sampleRate, int
     }
     return meter;
 }
-
-// libebur128 fed the same samples, as an independent reference
-struct Reference
-{
-    Reference (int channels, double sampleRate)
-        : state (ebur128_init ((unsigned) channels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M),
-                 &ebur128_destroy_pointer)
-    {
-    }
-
-    void add (const juce::AudioBuffer<float>& b, int start, int n)
-    {
-        std::vector<float> interleaved ((size_t) (n * b.getNumChannels()));
-        for (int i = 0; i < n; ++i)
-            for (int ch = 0; ch < b.getNumChannels(); ++ch)
-                interleaved[(size_t) (i * b.getNumChannels() + ch)] = b.getSample (ch, start + i);
-        ebur128_add_frames_float (state.get(), interleaved.data(), (size_t) n);
-    }
-
-    double integrated() { return read (ebur128_loudness_global); }
-    double momentary() { return read (ebur128_loudness_momentary); }
-    double shortTerm() { return read (ebur128_loudness_shortterm); }
-
-    static void ebur128_destroy_pointer (ebur128_state* s) { ebur128_destroy (&s); }
-
-    double read (int (*f) (ebur128_state*, double*))
-    {
-        double value = 0.0;
-        f (state.get(), &value);
-        return value;
-    }
-
-    std::unique_ptr<ebur128_state, void (*) (ebur128_state*)> state;
-};
 
 juce::AudioBuffer<float> loudQuietSequence (double sampleRate)
 {
@@ -159,7 +125,7 @@ TEST_P (LoudnessMeterAgainstLibebur128, AgreesOnIntegratedMomentaryAndShortTerm)
 
     LoudnessMeter meter;
     meter.prepare (c.sampleRate, 2);
-    Reference reference (2, c.sampleRate);
+    Ebur128Reference reference (2, c.sampleRate);
 
     for (int start = 0; start + block <= signal.getNumSamples(); start += block)
     {
@@ -206,7 +172,7 @@ TEST (LoudnessMeter, MonoReadsThreeDecibelsAboveTheStandardsSingleChannel)
 {
     const auto signal = noise (1, 5.0, 48000.0, 0.3, 9);
     const auto ours = measure (signal, 48000.0, 1, 4800);
-    Reference reference (1, 48000.0);
+    Ebur128Reference reference (1, 48000.0);
     reference.add (signal, 0, signal.getNumSamples());
     EXPECT_NEAR (ours.integrated() - reference.integrated(), 10.0 * std::log10 (2.0), 0.02);
 }

@@ -1,10 +1,10 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
-#include "Engine.h"
-#include "SyntheticSong.h"
-#include "support/Signals.h"
+#include "Engine/Engine.h"
+#include "support/Ebur128Reference.h"
+#include "support/EngineHelpers.h"
+#include "support/SyntheticSong.h"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -18,16 +18,7 @@ constexpr double rate = 48000.0;
 
 double libebur128Integrated (const juce::AudioBuffer<float>& b)
 {
-    auto* state = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I);
-    std::vector<float> interleaved ((size_t) b.getNumSamples() * 2);
-    for (int i = 0; i < b.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            interleaved[(size_t) (2 * i + ch)] = b.getSample (ch, i);
-    ebur128_add_frames_float (state, interleaved.data(), (size_t) b.getNumSamples());
-    double loudness = 0.0;
-    ebur128_loudness_global (state, &loudness);
-    ebur128_destroy (&state);
-    return loudness;
+    return referenceIntegrated (b, rate);
 }
 
 const juce::AudioBuffer<float>& song()
@@ -47,14 +38,12 @@ TEST_P (Mastering, SecondPassReachesTheSeedUnderTheCeiling)
     const Params full { 1.0f, seed, 0.0f, true };
     ASSERT_NEAR (libebur128Integrated (song()), -22.0, 0.2);
 
-    Engine engine;
-    engine.prepare (rate, 512, 2);
+    PreparedEngine engine (rate);
     juce::AudioBuffer<float> pass;
     for (int round = 0; round < 2; ++round)
     {
         pass.makeCopyOf (song());
-        forEachBlock (pass, 512, [&] (auto& block)
-                      { engine.process (block, full, true); });
+        play (engine, pass, full);
     }
 
     const double measured = libebur128Integrated (pass);

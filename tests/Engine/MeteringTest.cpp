@@ -1,7 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
-#include "Engine.h"
-#include "support/Signals.h"
+#include "Engine/Engine.h"
+#include "support/EngineHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,9 @@ namespace
 constexpr int blockSize = 512;
 const Params dry { 0.0f, 0, 0.0f, true };
 
-struct PreparedEngine : Engine
-{
-    PreparedEngine (double rate = 48000.0, int numChannels = 2) { prepare (rate, blockSize, numChannels); }
-};
-
 void play (Engine& engine, juce::AudioBuffer<float>& audio, Params params = dry)
 {
-    forEachBlock (audio, blockSize, [&] (auto& block)
-                  { engine.process (block, params, true); });
+    test::play (engine, audio, params, true, blockSize);
 }
 
 int columnsWritten (Engine& engine, int before) { return (engine.columnIndex.load() - before + Engine::numColumns) % Engine::numColumns; }
@@ -125,7 +119,7 @@ TEST (Metering, ResetClearsTheOutputMetersButNotWhatWasLearned)
 
 TEST (Metering, OneMeasuredChannelUsesChannelZeroForOutputPeaks)
 {
-    PreparedEngine engine (48000.0, 1);
+    PreparedEngine engine (48000.0, blockSize, 1);
     auto audio = makeBuffer (2, 1920 * 3, [] (int ch, int)
                              { return ch == 0 ? 0.25f : 0.75f; });
     play (engine, audio);
@@ -133,7 +127,7 @@ TEST (Metering, OneMeasuredChannelUsesChannelZeroForOutputPeaks)
     EXPECT_EQ (engine.columns.outputPeak[newest], 0.25f);
     EXPECT_EQ (engine.columns.inputPeak[newest], 0.75f) << "the second input channel feeds the internal path";
 
-    PreparedEngine monoBuffer (48000.0, 1);
+    PreparedEngine monoBuffer (48000.0, blockSize, 1);
     auto mono = makeBuffer (1, 1920 * 3, [] (int, int i)
                             { return i % 2 == 0 ? 0.25f : -0.3f; });
     play (monoBuffer, mono);

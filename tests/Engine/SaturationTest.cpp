@@ -3,7 +3,7 @@
 //
 // The vector exponential and tanh against the C library, and the compressor's gains and the
 // saturation at every vector width this processor has.
-#include "Engine.h"
+#include "Engine/Engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
-#include "Engine.h"
+#include "Engine/Engine.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
-#include "Processor.h"
+#include "Processor/Processor.h"
 #include "support/BusLayouts.h"
 #include "support/RealtimeGuard.h"
 #include "support/Signals.h"

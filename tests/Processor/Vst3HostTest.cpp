@@ -62,7 +62,7 @@ TEST (Vst3Host, DescribesThePlugin)
     ASSERT_NE (d, nullptr);
     EXPECT_EQ (d->name, "KOV Plenth");
     EXPECT_EQ (d->manufacturerName, "Kovarin");
-    EXPECT_EQ (d->version, "1.0.0");
+    EXPECT_EQ (d->version, PLENTH_VERSION);
     EXPECT_EQ (d->category, "Fx|Mastering");
     EXPECT_FALSE (d->isInstrument);
     EXPECT_EQ (d->numInputChannels, 2);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Loads the bundle with Ardour's VST3 scanner, as the DAW does, and checks what it reports.
 set -u
+# usage: ardour-scan.sh SCANNER BUNDLE VERSION
 scanner=$1
 bundle=$(realpath "$2")
 report=$(LD_LIBRARY_PATH="$(dirname "$scanner")" timeout 120 "$scanner" -v -f "$bundle" 2>&1)
@@ -14,7 +15,7 @@ expect() {
 expect 'name="KOV Plenth"'
 expect 'vendor="Kovarin"'
 expect 'category="Fx|Mastering"'
-expect 'version="1.0.0"'
+expect "version=\"$3\""
 expect 'n_inputs="2"'
 expect 'n_outputs="2"'
 expect 'n_midi_inputs="0"'

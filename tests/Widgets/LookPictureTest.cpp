@@ -5,7 +5,7 @@
 // selectors and the LED meter at several levels), writes PNG files for people to look at, and
 // checks colours at known pixels.
 #include "PLAssets.h"
-#include "Processor.h"
+#include "Processor/Processor.h"
 #include "Theme.h"
 #include "Widgets.h"
 

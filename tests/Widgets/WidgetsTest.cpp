@@ -1,7 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Widgets.h"
-#include "Processor.h"
+#include "Processor/Processor.h"
 #include "Theme.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 // faster than real time it runs on one core, from the time spent processing (set-up and
 // copies excluded); the median of seven runs is the figure to read, since the machines here
 // share their cores.
-#include "Engine.h"
-#include "SyntheticSong.h"
+#include "Engine/Engine.h"
+#include "support/SyntheticSong.h"
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
@@ -107,7 +107,7 @@ static void limiter (benchmark::State& state)
     const auto& audio = song();
     juce::AudioBuffer<float> work;
     TruePeakLimiter l;
-    l.prepare (rate, 72);
+    l.prepare (rate, lookaheadSamples (rate));
     Stopwatch watch;
     for (auto _ : state)
     {

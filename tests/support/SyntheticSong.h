@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Engine.h"
+#include "Engine/Engine.h"
 
 #include <cmath>
 #include <random>

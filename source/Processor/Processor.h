@@ -2,21 +2,17 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Engine.h"
+#include "../Engine/Engine.h"
+#include "LearnedHandOff.h"
+#include "Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace plenth
 {
 
-/** Parameter IDs, as hosts store them in their projects: never change them. */
-namespace pid
-{
-    const juce::String water { "pl_water" };
-    const juce::String seed { "pl_seed" };
-    const juce::String sun { "pl_sun" };
-    const juce::String listen { "pl_listen" };
-} // namespace pid
+/** The root of the saved state. */
+inline const juce::Identifier stateType { "KOVPlenth" };
 
 /** The plug-in: holds the parameters and the engine, hands each block to the engine and
     carries requests from the message thread to the audio thread without locks. */
@@ -25,9 +21,6 @@ class Processor : public juce::AudioProcessor
 public:
     Processor();
 
-    /** The four parameters, in the order the host lists them. */
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
-
     /** The current parameter values as the engine takes them. Any thread. */
     Params currentParams() const noexcept;
     /** Asks the audio thread to forget what was learned ("NEW TRACK"). Message thread. */
@@ -35,6 +28,9 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
+    /** Clears the signal path (delay lines, filters, limiter) as a host does when it stops
+        processing without preparing again; keeps what was learned and the meters. */
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -64,8 +60,8 @@ public:
 private:
     std::atomic<bool> forgetRequested { false };
     std::atomic<bool> restoreRequested { false };
-    Learned pendingLearned;        // written before restoreRequested is set
-    bool restoreOnPrepare = false; // the next prepareToPlay restores pendingLearned
+    LearnedHandOff pendingLearned;               // written before restoreRequested is set
+    std::atomic<bool> restoreOnPrepare { false }; // the next prepareToPlay restores pendingLearned
 
     // raw parameter values, looked up once so the audio thread never searches by ID
     std::atomic<float>* water = nullptr;

@@ -1,0 +1,37 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace plenth
+{
+
+/** The limiter's lookahead in samples: 1.5 ms, never less than eight samples. */
+inline int lookaheadSamples (double sampleRate) noexcept
+{
+    return std::max ((int) std::lround (0.0015 * sampleRate), 8);
+}
+
+/** How far the output lags the input, in samples: the lookahead, plus the three samples by
+    which the true-peak window judges a segment after its first sample arrived. This is what
+    the plug-in reports to the host. */
+constexpr int latencyForLookahead (int lookahead) noexcept { return lookahead + 3; }
+inline int latencySamples (double sampleRate) noexcept { return latencyForLookahead (lookaheadSamples (sampleRate)); }
+
+/** The two delay lines of the chain (the limiter's and the dry path's) have this many
+    slots for a lookahead, and read the sample written latency samples ago at this offset
+    from the slot being written. */
+constexpr int delayLineLength (int lookahead) noexcept { return lookahead + 8; }
+constexpr int delayReadOffset = 5; // (lookahead + 8) - (lookahead + 3)
+
+// Ring positions without integer division, which costs more than the rest of a sample.
+inline int ringAdd (int index, int step, int size) noexcept
+{
+    index += step;
+    return index >= size ? index - size : index;
+}
+inline int ringPrevious (int index, int size) noexcept { return index == 0 ? size - 1 : index - 1; }
+
+} // namespace plenth

@@ -1,0 +1,308 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#include "Engine.h"
+#include "DelayLine.h"
+#include "Voicing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plenth
+{
+namespace
+{
+    // A sample the wet path and the meters can digest: NaN and infinity would stick in
+    // every recursive filter for good, so they count as silence there.
+    inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+} // namespace
+
+//==============================================================================
+Engine::Engine()
+{
+    // Until prepare, the scalar settings of a 48 kHz stereo stream.
+    lookahead = lookaheadSamples (sampleRate);
+    columnHop = (int) std::lround (voicing::columnSeconds * sampleRate);
+}
+
+void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
+{
+    // The tables the audio thread reads are built here, where allocating is allowed.
+    seeds();
+    tpTaps();
+
+    sampleRate = newSampleRate;
+    channels = numChannels < 2 ? 1 : 2;
+    lookahead = lookaheadSamples (sampleRate);
+
+    tone.prepare (sampleRate);
+    compressor.prepare (sampleRate);
+    limiter.prepare (sampleRate, lookahead);
+    gainSmoothing = std::exp (-1.0f / (float) (sampleRate * voicing::gainSmoothingSeconds));
+    mixSmoothing = std::exp (-1.0f / (float) (sampleRate * voicing::mixSmoothingSeconds));
+
+    dry0.assign ((size_t) delayLineLength (lookahead), 0.0f);
+    dry1.assign ((size_t) delayLineLength (lookahead), 0.0f);
+
+    const int scratchLength = 2 * std::max (maxBlockSize, 64) + 4;
+    if (scratch.getNumSamples() != scratchLength || scratch.getNumChannels() != 2)
+        scratch.setSize (2, scratchLength);
+    reductionDb.assign ((size_t) chunkLength(), 0.0);
+    lanes = widestLanes();
+
+    for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter })
+        meter->prepare (sampleRate, channels);
+
+    columnHop = std::max ((int) std::lround (voicing::columnSeconds * sampleRate), 1);
+    reset();
+}
+
+void Engine::reset() noexcept
+{
+    tone.reset();
+    compressor.reset();
+    limiter.reset();
+    truePeakMeter.reset();
+    std::fill (dry0.begin(), dry0.end(), 0.0f);
+    std::fill (dry1.begin(), dry1.end(), 0.0f);
+    dryIndex = 0;
+    columnInputPeak = columnOutputPeak = 0.0f;
+    columnCount = 0;
+}
+
+//==============================================================================
+void Engine::process (juce::AudioBuffer<float>& buffer, const Params& params, bool learn) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples < 1 || numChannels < 1)
+        return;
+
+    const int used = std::min (numChannels, channels);
+    const int secondChannel = std::min (numChannels, 2) - 1;
+    const int maxChunk = chunkLength();
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int n = std::min (maxChunk, numSamples - start);
+        // getWritePointer also marks the buffer as holding signal
+        const Chunk chunk { buffer.getWritePointer (0, start), buffer.getWritePointer (secondChannel, start), used, n };
+        processChunk (chunk, params, learn);
+        start += n;
+    }
+}
+
+void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn) noexcept
+{
+    const float* input[2] = { chunk.ch0, chunk.ch1 };
+
+    if (resetMeters.exchange (false))
+    {
+        inputMeter.reset();
+        outputMeter.reset();
+        truePeakMeter.clearHold();
+    }
+
+    // Meters that take a chunk together are fed as a pair, which is faster and the same.
+    const bool active = isActive (chunk, learn);
+    if (active)
+        LoudnessMeter::processPair (inputMeter, input, learnMeter, input, chunk.used, chunk.length);
+    else
+        inputMeter.process (input, chunk.used, chunk.length);
+
+    updateControls (chunk, params);
+    runChain (chunk); // the buffer now holds the output, scratch the wet signal
+
+    // While a loudness is known the loss is measured on the wet signal too.
+    const double loudness = active ? learnLoudness (chunk) : NoLoudness;
+    if (loudness > lowestValidLoudness)
+    {
+        LoudnessMeter::processPair (outputMeter, input, wetMeter, scratch.getArrayOfReadPointers(), chunk.used, chunk.length);
+        learned.in.store (loudness, std::memory_order_relaxed);
+        learned.pre.store (loudness, std::memory_order_relaxed);
+        measureLoss (chunk);
+    }
+    else
+    {
+        outputMeter.process (input, chunk.used, chunk.length);
+    }
+
+    truePeakMeter.process (input, chunk.used, chunk.length);
+    publish();
+}
+
+bool Engine::isActive (const Chunk& chunk, bool learn) const noexcept
+{
+    if (! learn)
+        return false;
+
+    const float* input[2] = { chunk.ch0, chunk.ch1 };
+    double sumOfSquares = 0.0;
+    for (int ch = 0; ch < chunk.used; ++ch)
+        for (int i = 0; i < chunk.length; ++i)
+            sumOfSquares += (double) input[ch][i] * input[ch][i];
+    return sumOfSquares / ((double) chunk.used * chunk.length) > voicing::activityThreshold;
+}
+
+void Engine::updateControls (const Chunk& chunk, const Params& params) noexcept
+{
+    const int n = chunk.length;
+    const float a = std::exp (-(float) n / (float) (sampleRate * voicing::controlSmoothingSeconds));
+    const float overTarget = std::max ((params.water - 1.0f) / (float) voicing::overWaterRange, 0.0f);
+    waterSmooth += (std::min (params.water, 1.0f) - waterSmooth) * (1.0f - a);
+    overSmooth += (overTarget - overSmooth) * (1.0f - a);
+    saturation = voicing::saturationPerWater * waterSmooth + voicing::saturationPerOver * overSmooth;
+
+    updateTone (waterSmooth, std::clamp (params.sun, -1.0f, 1.0f));
+
+    const double target = targetLufs (params);
+    const Learned l = learned.load();
+    const bool hasLearned = l.in > lowestValidLoudness;
+
+    // target - in = (seed - in) * water + the over-watering boost; the loss is what the
+    // dynamics stages will take away again.
+    const double desiredDb = hasLearned ? std::clamp (target - l.in + l.loss, voicing::minGainDb, voicing::maxGainDb) : 0.0;
+    const double maxStepDb = voicing::gainSlewDbPerSecond * n / sampleRate;
+    gainDb += std::clamp (desiredDb - gainDb, -maxStepDb, maxStepDb);
+
+    if (hasLearned && restoreJump)
+    {
+        // A restored project starts where it left off, without a glide.
+        gainDb = desiredDb;
+        gain = gainTarget = (float) std::pow (10.0, desiredDb / 20.0);
+        waterSmooth = std::min (params.water, 1.0f);
+    }
+    else
+    {
+        gainTarget = (float) std::pow (10.0, gainDb / 20.0);
+    }
+    restoreJump = false;
+
+    mixTarget = (params.water > 0.0005f && params.listen) ? 1.0f : 0.0f;
+
+    double reference = voicing::compressorReferenceLufs;
+    if (hasLearned)
+        reference = target;
+    else if (const double inputShort = inputMeter.shortTerm(); inputShort > voicing::compressorInputGateLufs)
+        reference = inputShort;
+    compressorSlope = 1.0 - 1.0 / (1.0 + voicing::compressorSlopePerWater * waterSmooth + overSmooth);
+    compressor.setThreshold (reference + voicing::compressorThresholdAboveTargetLu, compressorSlope);
+    isCompressing = waterSmooth + overSmooth > 0.001f;
+}
+
+void Engine::runChain (const Chunk& chunk) noexcept
+{
+    // Three passes over the chunk, each short enough for the compiler to keep its state in
+    // registers: the wet path up to the limiter, the limiter, then the crossfade.
+    float* wet0 = scratch.getWritePointer (0);
+    float* wet1 = scratch.getWritePointer (1);
+    shapeWet (chunk, wet0, wet1);
+    limiter.process (wet0, wet1, chunk.length);
+    mixOutput (chunk, wet0, wet1);
+}
+
+void Engine::shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept
+{
+    // Two passes. In the first each sample waits on the one before (filters, detector); the
+    // second (the compressor's gain and the saturation) does not, so it takes several samples
+    // per vector.
+    auto toneFilters = tone;
+    auto dynamics = compressor;
+    float g = gain;
+    const float gc = gainSmoothing, target = gainTarget;
+    double sumOfGains = 0.0;
+
+    for (int i = 0; i < chunk.length; ++i)
+    {
+        g += (target - g) * (1.0f - gc);
+        sumOfGains += g;
+
+        const Double2 toned = toneFilters.process (Double2 { finiteOrZero (chunk.ch0[i]) * g, finiteOrZero (chunk.ch1[i]) * g });
+        wet0[i] = (float) toned[0];
+        wet1[i] = (float) toned[1];
+        if (isCompressing)
+            reductionDb[(size_t) i] = dynamics.track (wet0[i], wet1[i]);
+    }
+
+    tone = toneFilters;
+    compressor = dynamics;
+    gain = g;
+    gainSum = sumOfGains;
+
+    compressAndSaturate (wet0, wet1, isCompressing ? reductionDb.data() : nullptr, chunk.length, saturation, lanes);
+}
+
+void Engine::mixOutput (const Chunk& chunk, const float* wet0, const float* wet1) noexcept
+{
+    // Legend: x = input sample, d = the dry input delayed as much as the wet path,
+    // out = the crossfade of d and wet.
+    const int delayLength = (int) dry0.size();
+    const bool isStereo = chunk.used > 1;
+    const float mc = mixSmoothing, target = mixTarget;
+
+    // copy back variables
+    float m = mix, inPeak = columnInputPeak, outPeak = columnOutputPeak;
+    int ring = dryIndex;
+
+    for (int i = 0; i < chunk.length; ++i)
+    {
+        const float x0 = chunk.ch0[i], x1 = chunk.ch1[i];
+        dry0[(size_t) ring] = x0;
+        dry1[(size_t) ring] = x1;
+        const int delayed = ringAdd (ring, delayReadOffset, delayLength); // latency samples ago
+        const float d0 = dry0[(size_t) delayed], d1 = dry1[(size_t) delayed];
+        ring = ringAdd (ring, 1, delayLength);
+
+        m += (target - m) * (1.0f - mc);
+        if (target == 0.0f && m < 1.0e-5f)
+            m = 0.0f;
+        else if (target == 1.0f && m > 0.99999f)
+            m = 1.0f;
+
+        // At mix 0 the output is the delayed input itself, bit for bit.
+        const float out0 = m == 0.0f ? d0 : d0 + (wet0[i] - d0) * m;
+        const float out1 = m == 0.0f ? d1 : d1 + (wet1[i] - d1) * m;
+        chunk.ch0[i] = out0;
+        if (isStereo)
+            chunk.ch1[i] = out1;
+
+        inPeak = std::max ({ inPeak, std::abs (x0), std::abs (x1) });
+        outPeak = std::max (outPeak, std::abs (out0));
+        if (isStereo)
+            outPeak = std::max (outPeak, std::abs (out1));
+
+        if (++columnCount == columnHop)
+        {
+            columnInputPeak = inPeak;
+            columnOutputPeak = outPeak;
+            finishColumn();
+            inPeak = outPeak = 0.0f;
+        }
+    }
+
+    mix = m;
+    dryIndex = ring;
+    columnInputPeak = inPeak;
+    columnOutputPeak = outPeak;
+}
+
+void Engine::finishColumn() noexcept
+{
+    const int i = (columnIndex.load (std::memory_order_relaxed) + 1) % numColumns;
+    columns.inputPeak[i] = columnInputPeak;
+    columns.outputPeak[i] = columnOutputPeak;
+    // The output meter is fed after each chunk: this is its reading as of the previous one.
+    columns.loudness[i] = (float) outputMeter.momentary();
+    columnIndex.store (i, std::memory_order_release);
+    columnInputPeak = columnOutputPeak = 0.0f;
+    columnCount = 0;
+}
+
+void Engine::publish() noexcept
+{
+    inputShortTerm.store ((float) inputMeter.shortTerm());
+    outputShortTerm.store ((float) outputMeter.shortTerm());
+    outputIntegrated.store ((float) outputMeter.integrated());
+    truePeakMax.store ((float) truePeakMeter.holdDb());
+}
+
+} // namespace plenth

@@ -1,0 +1,105 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#include "Engine.h"
+#include "Voicing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plenth
+{
+namespace
+{
+    double dbToPower (double db) noexcept { return std::pow (10.0, db / 10.0); }
+} // namespace
+
+void Engine::clearLearning() noexcept
+{
+    learned.store ({});
+    restored = {};
+    for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter })
+        meter->reset();
+    truePeakMeter.clearHold();
+    lossNumerator = lossDenominator = lossSeconds = 0.0;
+    secondsHeard.store (0.0f);
+}
+
+void Engine::forget() noexcept
+{
+    // The make-up gain is left alone: with nothing learned it glides back to 0 dB.
+    clearLearning();
+}
+
+void Engine::restore (const Learned& l) noexcept
+{
+    clearLearning();
+    restored = l;
+    learned.store (l);
+    secondsHeard.store ((float) l.seconds);
+    restoreJump = true;
+}
+
+double Engine::targetLufs (const Params& p) const noexcept
+{
+    const double in = learned.in.load (std::memory_order_relaxed);
+    if (! (in > lowestValidLoudness))
+        return NoLoudness;
+
+    const float w = std::min (p.water, 1.0f);
+    const float over = std::max ((p.water - 1.0f) / (float) voicing::overWaterRange, 0.0f);
+    const auto& table = seeds();
+    const double seedLufs = table[(size_t) std::clamp (p.seed, 0, (int) table.size() - 1)].lufs;
+    return in + (seedLufs - in) * w + voicing::overWaterBoostLu * over;
+}
+
+double Engine::learnLoudness (const Chunk& chunk) noexcept
+{
+    const double chunkSeconds = chunk.length / sampleRate;
+    const double seconds = learned.seconds.load (std::memory_order_relaxed) + chunkSeconds;
+    learned.seconds.store (seconds, std::memory_order_relaxed);
+    secondsHeard.store ((float) seconds);
+
+    const double heard = learnMeter.integrated();
+    const double restoredIn = restored.in;
+    double result = heard;
+
+    if (heard > lowestValidLoudness && restoredIn > lowestValidLoudness)
+    {
+        // Power average of the restored and the new measurement, weighted by listening time.
+        const double sinceRestore = seconds - restored.seconds;
+        const double restoredWeight = std::max (restored.seconds, 1.0);
+        result = 10.0 * std::log10 ((dbToPower (heard) * sinceRestore + dbToPower (restoredIn) * restoredWeight) / (restoredWeight + sinceRestore));
+    }
+    else if (restoredIn > lowestValidLoudness)
+    {
+        result = restoredIn;
+    }
+
+    return result;
+}
+
+void Engine::measureLoss (const Chunk& chunk) noexcept
+{
+    const double restoredIn = restored.in;
+    const double inputLufs = learnMeter.momentary();
+    const double wetLufs = wetMeter.momentary();
+    if (! (inputLufs > voicing::lossInputGateLufs && wetLufs > voicing::lossInputGateLufs))
+        return;
+
+    const double meanGain = gainSum / chunk.length;
+    const double gainDbOfChunk = meanGain > 1.0e-10 ? 20.0 * std::log10 (meanGain) : NoLoudness;
+
+    const double wetRatio = dbToPower (-(inputLufs + gainDbOfChunk - wetLufs)); // wet over gained input
+    const double weight = dbToPower (inputLufs);                                // louder passages count more
+    const double q = std::exp (-chunk.length / (voicing::lossMemorySeconds * sampleRate));
+    lossNumerator = wetRatio * weight + q * lossNumerator;
+    lossDenominator = weight + q * lossDenominator;
+    lossSeconds += chunk.length / sampleRate;
+
+    // A restored loss stands until the new measurement has had time to settle.
+    if (! (restoredIn > lowestValidLoudness) || lossSeconds > voicing::lossSettleSeconds)
+        learned.loss.store (std::clamp (-10.0 * std::log10 (lossNumerator / lossDenominator), 0.0, voicing::maxLossDb),
+                            std::memory_order_relaxed);
+}
+
+} // namespace plenth

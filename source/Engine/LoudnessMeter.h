@@ -1,0 +1,78 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Biquad.h"
+#include "Params.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+
+namespace plenth
+{
+
+//==============================================================================
+/** BS.1770 loudness (K-weighting, 100 ms blocks, momentary, short-term and gated integrated)
+    in fixed-size storage, so it can live inside the engine and run on the audio thread.
+
+    Departures from BS.1770: a meter prepared for one channel weights it 2.0 (dual mono);
+    the relative gate is decided per 0.1 LU histogram bin by the bin's centre; momentary and
+    short-term refer to the last complete 100 ms block. */
+class LoudnessMeter
+{
+public:
+    static constexpr int ringSize = 30;        // 3 s of 100 ms blocks
+    static constexpr int histogramBins = 1000; // -70 to +30 LUFS in 0.1 LU steps
+
+    /** Designs the K-weighting for sampleRate and clears everything. Not while feeding. */
+    void prepare (double sampleRate, int numChannels) noexcept;
+    /** Starts a new measurement with the same settings. */
+    void reset() noexcept;
+    /** Feeds numSamples of the first min(numChannels, prepared channels) channels. */
+    void process (const float* const* channelData, int numChannels, int numSamples) noexcept;
+    /** The same as a.process (dataA, ...) and b.process (dataB, ...), only faster. */
+    static void processPair (LoudnessMeter& a, const float* const* dataA, LoudnessMeter& b, const float* const* dataB,
+                             int numChannels, int numSamples) noexcept;
+
+    /** Gated integrated loudness since the last reset, LUFS, or NoLoudness. */
+    double integrated() const noexcept;
+    /** Loudness of the last 30 complete blocks (3 s), LUFS, or NoLoudness. */
+    double shortTerm() const noexcept;
+    /** Loudness of the last 4 complete blocks (400 ms), LUFS, or NoLoudness. */
+    double momentary() const noexcept;
+
+    const BiquadCoefficients& shelfSection() const noexcept { return shelf.coefficients(); }
+    const BiquadCoefficients& highPassSection() const noexcept { return highPass.coefficients(); }
+
+private:
+    template <size_t numMeters>
+    struct Run;
+    void finishBlock() noexcept;
+    double gatedLoudness() const noexcept;
+    double meanOfNewest (int count) const noexcept;
+
+    // configuration and coefficients, set by prepare
+    StereoBiquad shelf, highPass;
+    int channels = 2;
+    int blockLength = 4800;
+    double channelWeight = 1.0;
+
+    // running state
+    int samplesInBlock = 0;
+    double blockSum = 0.0;
+    double blockRing[ringSize] {};
+    int ringIndex = 0;
+    int blocksFilled = 0;
+    double histogramEnergy[histogramBins] {};
+    std::int32_t histogramCount[histogramBins] {};
+
+    // the gated loudness changes only when a block enters the histogram
+    mutable double integratedCache = NoLoudness;
+    mutable bool isIntegratedCurrent = true;
+};
+
+/** Integrated loudness of the whole buffer in LUFS, or NoLoudness. Any thread. */
+double integratedLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+} // namespace plenth

@@ -1,0 +1,59 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "DelayLine.h"
+#include "TruePeak.h"
+#include "Voicing.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace plenth
+{
+
+//==============================================================================
+/** True-peak lookahead limiter with a ceiling of 0.89. Each sample's gain is the smallest
+    any inter-sample segment in the lookahead window needs, released over 80 ms and smoothed
+    by a moving average as long as the lookahead, so the gain has arrived when the loud
+    sample leaves the delay line. Output is delayed by lookahead + 3 samples. */
+class TruePeakLimiter
+{
+public:
+    static constexpr float ceiling = voicing::limiterCeiling;
+
+    /** lookaheadLength is at least 8 (lookaheadSamples gives the product's). Allocates. */
+    void prepare (double sampleRate, int lookaheadLength);
+    /** Clears the history. startCount lets a test begin the sample counter anywhere. */
+    void reset (std::int64_t startCount = 0) noexcept;
+    /** One stereo sample in, the delayed, limited stereo sample out. */
+    void process (float y0, float y1, float& wet0, float& wet1) noexcept;
+    /** Limits numSamples of both channels in place; the same as one sample at a time. */
+    void process (float* ch0, float* ch1, int numSamples) noexcept;
+
+    int getLatencySamples() const noexcept { return latencyForLookahead (lookahead); }
+    float currentGain() const noexcept { return limiterGain; }
+
+private:
+    void processRun (float* ch0, float* ch1, int n) noexcept;
+
+    // configuration and coefficients
+    int lookahead = 72;
+    int delayLength = 80;
+    float limiterRelease = 0.0f;
+
+    // running state
+    float limiterGain = 1.0f;
+    std::int64_t sampleCount = 0;
+    TruePeakWindow<float> window;
+    std::vector<float> delay0, delay1;
+    int delayIndex = 0;
+    std::vector<float> queueNeed;        // minimum queue: needs strictly increasing head to tail
+    std::vector<std::int64_t> queueTime; // segment start of each queued need
+    int queueHead = 0, queueTail = 0;
+    std::vector<float> box; // the last `lookahead` gains, for the moving average
+    int boxIndex = 0;
+    double boxSum = 0.0;
+};
+
+} // namespace plenth

@@ -1,0 +1,113 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#include "Processor.h"
+
+#include <cmath>
+
+namespace plenth
+{
+
+Processor::Processor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , state (*this, nullptr, stateType, parameterLayout())
+{
+    water = state.getRawParameterValue (pid::water);
+    seed = state.getRawParameterValue (pid::seed);
+    sun = state.getRawParameterValue (pid::sun);
+    listen = state.getRawParameterValue (pid::listen);
+}
+
+Params Processor::currentParams() const noexcept
+{
+    Params p;
+    p.water = water->load() / 100.0f;
+    p.seed = (int) seed->load();
+    p.sun = sun->load() / 100.0f;
+    p.listen = listen->load() > 0.5f;
+    return p;
+}
+
+void Processor::forget() noexcept
+{
+    forgetRequested.exchange (true);
+    // Show "nothing learned" at once, even while the host is stopped.
+    publishedIn.store ((float) NoLoudness);
+}
+
+//==============================================================================
+void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const Learned known = engine.learned.load();
+    const auto* output = getBus (false, 0);
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, output != nullptr ? output->getNumberOfChannels() : 0);
+
+    // A state loaded since the last preparation wins over what the engine knew.
+    Learned loaded;
+    if (restoreOnPrepare.exchange (false) && pendingLearned.tryRead (loaded))
+    {
+        engine.restore (loaded);
+        restoreRequested.exchange (false);
+    }
+    else
+    {
+        engine.restore (known);
+    }
+
+    setLatencySamples (engine.getLatencySamples());
+}
+
+void Processor::reset()
+{
+    engine.reset();
+}
+
+void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Forget first, so that a state loaded after "NEW TRACK" is what remains.
+    if (forgetRequested.exchange (false))
+        engine.forget();
+    if (restoreRequested.exchange (false))
+    {
+        Learned loaded;
+        if (pendingLearned.tryRead (loaded))
+            engine.restore (loaded);
+        else
+            restoreRequested.store (true); // a load is being written: take it next block
+    }
+
+    engine.process (buffer, currentParams(), true);
+    publishedIn.store ((float) engine.learned.in.load (std::memory_order_relaxed));
+
+    float peak = 0.0f;
+    if (! buffer.hasBeenCleared())
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (ch), buffer.getNumSamples());
+            peak = std::max ({ peak, std::abs (range.getStart()), std::abs (range.getEnd()) });
+        }
+    if (peak > outputPeak.load())
+        outputPeak.store (peak);
+}
+
+bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    const bool isMonoOrStereo = output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+    return isMonoOrStereo && layouts.getMainInputChannelSet() == output;
+}
+
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+} // namespace plenth
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new plenth::Processor();
+}

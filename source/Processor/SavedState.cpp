@@ -1,0 +1,72 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#include "Processor.h"
+
+#include <cmath>
+
+namespace plenth
+{
+namespace
+{
+    // What a saved state's learned attributes hold, and what a load assumes when one is
+    // missing: an old project without them still counts as half a minute of listening.
+    struct LearnedAttribute
+    {
+        const char* name;
+        double Learned::*field;
+        double defaultOnLoad;
+    };
+    constexpr LearnedAttribute learnedAttributes[] {
+        { "learnedIn", &Learned::in, NoLoudness },
+        { "learnedPre", &Learned::pre, NoLoudness },
+        { "learnedLoss", &Learned::loss, 0.0 },
+        { "learnedSeconds", &Learned::seconds, 30.0 },
+    };
+} // namespace
+
+//==============================================================================
+void Processor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto copy = state.copyState();
+    const Learned l = engine.learned.load();
+    for (const auto& attribute : learnedAttributes)
+        copy.setProperty (attribute.name, l.*attribute.field, nullptr);
+
+    if (auto xml = copy.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void Processor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (stateType))
+        return;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    state.replaceState (tree);
+
+    // Tell the host and any open editor every value, changed or not. A damaged block can
+    // carry a value that is no number at all; such a parameter returns to its default.
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const float value = ranged->getValue();
+            ranged->setValueNotifyingHost (std::isfinite (value) ? value : ranged->getDefaultValue());
+        }
+
+    // Likewise a learned value that is no finite number would poison the make-up gain, so
+    // it counts as missing.
+    Learned loaded;
+    for (const auto& attribute : learnedAttributes)
+    {
+        const double value = tree.getProperty (attribute.name, attribute.defaultOnLoad);
+        loaded.*attribute.field = std::isfinite (value) ? value : attribute.defaultOnLoad;
+    }
+
+    pendingLearned.write (loaded);
+    restoreOnPrepare.store (true);
+    restoreRequested.store (true);
+    publishedIn.store ((float) loaded.in);
+}
+
+} // namespace plenth

@@ -1,0 +1,59 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <ebur128.h>
+
+#include <memory>
+#include <vector>
+
+namespace plenth::test
+{
+
+/** libebur128 fed the same samples: an independent reference meter. */
+struct Ebur128Reference
+{
+    Ebur128Reference (int channels, double sampleRate)
+        : state (ebur128_init ((unsigned) channels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M),
+                 &destroy)
+    {
+    }
+
+    /** Adds samples start .. start+n-1 of every channel of b. */
+    void add (const juce::AudioBuffer<float>& b, int start, int n)
+    {
+        std::vector<float> interleaved ((size_t) (n * b.getNumChannels()));
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < b.getNumChannels(); ++ch)
+                interleaved[(size_t) (i * b.getNumChannels() + ch)] = b.getSample (ch, start + i);
+        ebur128_add_frames_float (state.get(), interleaved.data(), (size_t) n);
+    }
+
+    double integrated() { return read (ebur128_loudness_global); }
+    double momentary() { return read (ebur128_loudness_momentary); }
+    double shortTerm() { return read (ebur128_loudness_shortterm); }
+
+private:
+    static void destroy (ebur128_state* s) { ebur128_destroy (&s); }
+
+    double read (int (*f) (ebur128_state*, double*))
+    {
+        double value = 0.0;
+        f (state.get(), &value);
+        return value;
+    }
+
+    std::unique_ptr<ebur128_state, void (*) (ebur128_state*)> state;
+};
+
+/** The integrated loudness of the whole buffer by libebur128, LUFS. */
+inline double referenceIntegrated (const juce::AudioBuffer<float>& b, double sampleRate)
+{
+    Ebur128Reference meter (b.getNumChannels(), sampleRate);
+    meter.add (b, 0, b.getNumSamples());
+    return meter.integrated();
+}
+
+} // namespace plenth::test

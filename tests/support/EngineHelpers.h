@@ -1,0 +1,34 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Engine/Engine.h"
+#include "Signals.h"
+
+namespace plenth::test
+{
+
+/** An engine prepared for a stream, ready to process. */
+struct PreparedEngine : Engine
+{
+    explicit PreparedEngine (double rate = 48000.0, int maxBlock = 512, int numChannels = 2)
+    {
+        prepare (rate, maxBlock, numChannels);
+    }
+};
+
+/** Runs audio through the engine in place, in consecutive blocks of blockSize samples. */
+inline void play (Engine& engine, juce::AudioBuffer<float>& audio, const Params& params, bool learn = true, int blockSize = 512)
+{
+    forEachBlock (audio, blockSize, [&] (auto& block)
+                  { engine.process (block, params, learn); });
+}
+
+inline juce::AudioBuffer<float> copyOf (const juce::AudioBuffer<float>& b)
+{
+    juce::AudioBuffer<float> c;
+    c.makeCopyOf (b);
+    return c;
+}
+
+} // namespace plenth::test
