@@ -11,7 +11,12 @@ set(PLENTH_PLUGIN_SOURCES
     source/Processor/Processor.cpp source/Processor/Processor.h
     source/Processor/SavedState.cpp
     source/Theme.cpp source/Theme.h
-    source/Widgets.cpp source/Widgets.h)
+    source/Widgets.cpp source/Widgets.h
+    source/GardenView/GardenView.cpp source/GardenView/GardenView.h
+    source/GardenView/GardenInteraction.cpp
+    source/GardenView/GardenPainting.cpp
+    source/GardenView/GardenOverlays.cpp
+    source/GardenView/GardenPalette.h)
 add_library(plenth_plugin_code STATIC ${PLENTH_PLUGIN_SOURCES})
 target_link_libraries(plenth_plugin_code PUBLIC plenth_engine plenth_assets plenth_juce_gui PRIVATE plenth_warnings)
 set_target_properties(plenth_plugin_code PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -33,7 +33,9 @@ if(PLENTH_PLUGIN)
         tests/Processor/Vst3HostTest.cpp
         tests/Theme/ThemeTest.cpp
         tests/Widgets/WidgetsTest.cpp
-        tests/Widgets/LookPictureTest.cpp)
+        tests/Widgets/LookPictureTest.cpp
+        tests/GardenView/GardenModelTest.cpp
+        tests/GardenView/GardenCanTest.cpp)
     add_executable(plenth_plugin_tests ${plenth_plugin_test_sources})
     plenth_own_sources(${plenth_plugin_test_sources})
     target_compile_definitions(plenth_plugin_tests PRIVATE
@@ -43,6 +45,14 @@ if(PLENTH_PLUGIN)
     target_link_libraries(plenth_plugin_tests PRIVATE plenth_plugin_code plenth_signals plenth_test_support plenth_warnings)
     add_dependencies(plenth_plugin_tests Plenth_VST3)
     gtest_discover_tests(plenth_plugin_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS processor)
+
+    # Where the message thread and the audio thread run at once; scripts/test.sh also runs
+    # these in a ThreadSanitizer build, so they stay apart from the tests that load the VST3.
+    set(plenth_thread_test_sources tests/Processor/main.cpp tests/Processor/ThreadingTest.cpp)
+    add_executable(plenth_thread_tests ${plenth_thread_test_sources})
+    plenth_own_sources(tests/Processor/ThreadingTest.cpp)
+    target_link_libraries(plenth_thread_tests PRIVATE plenth_plugin_code plenth_signals plenth_test_support plenth_warnings)
+    gtest_discover_tests(plenth_thread_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS threads)
 
     # What a real host reports: Ardour's VST3 scanner, where Debian's ardour package is installed.
     find_program(ARDOUR_VST3_SCANNER ardour-vst3-scanner PATHS /usr/lib/ardour8 /usr/lib/ardour7 NO_DEFAULT_PATH)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds everything with warnings as errors and runs every test through CTest; then
-# the same tests in a build with AddressSanitizer and UndefinedBehaviorSanitizer, and a
-# format check. PLENTH_SKIP_SANITIZERS=1 leaves the sanitizer build out.
+# the same tests in a build with AddressSanitizer and UndefinedBehaviorSanitizer, the
+# threaded tests in a ThreadSanitizer build, and a format check. PLENTH_SKIP_SANITIZERS=1
+# leaves the sanitizer builds out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
@@ -26,6 +27,12 @@ if [ "${PLENTH_SKIP_SANITIZERS:-0}" != "1" ]; then
     cmake --build build-asan
     # Ardour's scanner is not built with the sanitizers, so it cannot load this build.
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -LE host
+
+    echo "== ThreadSanitizer: the tests where the message thread and the audio thread meet"
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLENTH_SANITIZE=thread \
+          -DPLENTH_TOOLS=OFF -DPLENTH_INSTALL_PLUGIN=OFF -DPLENTH_WARNINGS_AS_ERRORS=ON
+    cmake --build build-tsan --target plenth_thread_tests
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests build-tsan -L threads
 fi
 
 echo "== Format"

@@ -288,10 +288,10 @@ void Engine::mixOutput (const Chunk& chunk, const float* wet0, const float* wet1
 void Engine::finishColumn() noexcept
 {
     const int i = (columnIndex.load (std::memory_order_relaxed) + 1) % numColumns;
-    columns.inputPeak[i] = columnInputPeak;
-    columns.outputPeak[i] = columnOutputPeak;
+    columns.inputPeak[i].store (columnInputPeak, std::memory_order_relaxed);
+    columns.outputPeak[i].store (columnOutputPeak, std::memory_order_relaxed);
     // The output meter is fed after each chunk: this is its reading as of the previous one.
-    columns.loudness[i] = (float) outputMeter.momentary();
+    columns.loudness[i].store ((float) outputMeter.momentary(), std::memory_order_relaxed);
     columnIndex.store (i, std::memory_order_release);
     columnInputPeak = columnOutputPeak = 0.0f;
     columnCount = 0;

@@ -65,12 +65,15 @@ public:
     std::atomic<bool> resetMeters { false };
 
     /** Display columns, one every 40 ms: sample peaks in and out and the output's momentary
-        loudness. columnIndex (the newest) is stored with release ordering after the values. */
+        loudness. columnIndex (the newest) is stored with release ordering after the values.
+        The values are atomics read and written relaxed (plain loads and stores on the
+        processors we build for): a reader that acquired columnIndex sees the columns up to it,
+        and the ring's slot that the audio thread rewrites 512 columns later is no data race. */
     struct Columns
     {
-        float inputPeak[numColumns] {};
-        float outputPeak[numColumns] {};
-        float loudness[numColumns] {};
+        std::atomic<float> inputPeak[numColumns] {};
+        std::atomic<float> outputPeak[numColumns] {};
+        std::atomic<float> loudness[numColumns] {};
     };
     Columns columns;
     std::atomic<int> columnIndex { 0 };

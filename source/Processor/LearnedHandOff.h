@@ -21,13 +21,13 @@ public:
     /** Stores l. One writer at a time (the message thread). */
     void write (const Learned& l) noexcept
     {
-        const auto s = sequence.load (std::memory_order_relaxed);
-        sequence.store (s + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_release);
-        in.store (l.in, std::memory_order_relaxed);
-        pre.store (l.pre, std::memory_order_relaxed);
-        loss.store (l.loss, std::memory_order_relaxed);
-        seconds.store (l.seconds, std::memory_order_relaxed);
+        // The fields are released, so a reader that sees any of them also sees the odd
+        // count before them. (No fences: ThreadSanitizer does not follow them.)
+        const auto s = sequence.fetch_add (1, std::memory_order_acq_rel);
+        in.store (l.in, std::memory_order_release);
+        pre.store (l.pre, std::memory_order_release);
+        loss.store (l.loss, std::memory_order_release);
+        seconds.store (l.seconds, std::memory_order_release);
         sequence.store (s + 2, std::memory_order_release);
     }
 
@@ -38,11 +38,10 @@ public:
         const auto before = sequence.load (std::memory_order_acquire);
         if ((before & 1) != 0)
             return false;
-        l.in = in.load (std::memory_order_relaxed);
-        l.pre = pre.load (std::memory_order_relaxed);
-        l.loss = loss.load (std::memory_order_relaxed);
-        l.seconds = seconds.load (std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_acquire);
+        l.in = in.load (std::memory_order_acquire);
+        l.pre = pre.load (std::memory_order_acquire);
+        l.loss = loss.load (std::memory_order_acquire);
+        l.seconds = seconds.load (std::memory_order_acquire);
         return sequence.load (std::memory_order_relaxed) == before;
     }
 

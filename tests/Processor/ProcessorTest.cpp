@@ -420,3 +420,21 @@ TEST (SavedState, RandomDamageNeverCrashesOrLeavesAParameterOutOfRange)
     play (p, song (0.5));
     EXPECT_TRUE (std::isfinite (p.engine.makeUpGainDb()));
 }
+
+TEST (Processor, ResetEmptiesTheDelayLines)
+{
+    // A host that stops processing without preparing again calls reset: what was in the
+    // delay lines must not play when it starts again.
+    Processor p;
+    p.prepareToPlay (48000.0, 512);
+    setPlain (p, pid::water, 100.0f);
+    auto loud = noise (2, 0.2, 48000.0, 0.5);
+    play (p, loud);
+
+    p.reset();
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (silence, midi);
+    EXPECT_EQ (silence.getMagnitude (0, 512), 0.0f);
+}

@@ -1,0 +1,396 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+// The garden scene, back to front: sky, sun, clouds, hills, soil, roots, meadow, grass,
+// plants, sparkles, puddle, bee and particles. paint() reads the view and changes nothing.
+#include "GardenPalette.h"
+#include "GardenView.h"
+
+#include <cmath>
+
+namespace plenth
+{
+using namespace garden;
+
+namespace
+{
+    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+    float frac (float v) { return v - std::trunc (v); }
+
+    /** A column's look, fixed by its serial number so a plant keeps it as it scrolls. */
+    struct ColumnLook
+    {
+        explicit ColumnLook (std::int64_t serial)
+            : k ((std::uint32_t) ((((std::uint64_t) serial * 2654435761ull) >> 7) & 0x7FFFFFFFull))
+        {
+        }
+
+        float rootBend() const { return (float) (k % 9) - 4.0f; }
+        float rootEnd() const { return (float) ((k / 9) % 13) - 6.0f; }
+        juce::Colour stem() const { return stemGreens[k % 6]; }
+        juce::Colour leaf() const { return leafGreens[(k / 7) % 6]; }
+        bool leansRight() const { return (k & 1u) != 0; }
+        bool hasLeafLeft() const { return (k & 2u) != 0; }
+        bool hasFlower() const { return k % 3 != 0; }
+        float flowerTurn() const { return (float) (k % 10); }
+
+        std::uint32_t k;
+    };
+
+    /** Where the plant row stands in a component of width w and height h. */
+    struct Row
+    {
+        Row (float w, float h, double scrollPosition)
+            : ground (0.68f * h), right (w - 90.0f), spacing ((w - 130.0f) / 200.0f), plantScale (ground - 50.0f), scroll (scrollPosition)
+        {
+        }
+
+        float x (std::int64_t serial) const { return right - (float) (scroll - (double) serial) * spacing - spacing / 2.0f; }
+        bool isShown (std::int64_t serial) const { return x (serial) >= 40.0f - spacing; }
+
+        float ground, right, spacing, plantScale;
+        double scroll;
+    };
+
+    juce::Colour wilted (juce::Colour green, float thirstAmount, float tooLoud)
+    {
+        return green.interpolatedWith (thirstyCol, thirstAmount)
+            .interpolatedWith (wiltCol, std::min (2.0f * tooLoud, 1.0f) * 0.6f)
+            .interpolatedWith (deadCol, tooLoud);
+    }
+
+    void fillEllipseAround (juce::Graphics& g, juce::Point<float> centre, float width, float height)
+    {
+        g.fillEllipse (centre.x - width / 2.0f, centre.y - height / 2.0f, width, height);
+    }
+} // namespace
+
+//==============================================================================
+void GardenView::paint (juce::Graphics& g)
+{
+    const Params params = processor.currentParams();
+    const float sun = params.sun;
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const float water = rawParameter (pid::water);
+
+    paintSky (g, sun);
+    paintSun (g, sun);
+    paintClouds (g);
+    paintHills (g);
+    paintSoil (g);
+
+    const juce::Rectangle<int> plantArea (34, 0, juce::roundToInt (w - 118.0f), juce::roundToInt (h));
+    if (alive)
+    {
+        juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (plantArea);
+        paintRootsAndMeadow (g);
+    }
+    paintGrass (g);
+    if (alive)
+    {
+        {
+            juce::Graphics::ScopedSaveState clipped (g);
+            g.reduceClipRegion (plantArea);
+            paintPlants (g, seedColour (params.seed));
+            paintSparkles (g);
+        }
+        paintPuddle (g);
+        paintBee (g);
+    }
+    paintParticles (g);
+
+    paintGauge (g, water);
+    drawCan (g);
+    if (alive)
+        paintStatus (g, targetLufs());
+    else
+        paintWaitingSign (g);
+    paintHints (g, water);
+}
+
+void GardenView::paintSky (juce::Graphics& g, float sun) const
+{
+    // A dark Sun setting or a too-loud master greys the sky.
+    const float ground = groundLine();
+    const auto top = skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f * std::max (-sun, 0.0f) + 0.35f * tooLoud);
+    g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, skyLow, 0.0f, ground, false));
+    g.fillRect (0.0f, 0.0f, (float) getWidth(), ground);
+}
+
+void GardenView::paintSun (juce::Graphics& g, float sun) const
+{
+    const juce::Point<float> centre ((float) getWidth() - 170.0f, 74.0f);
+    const juce::Colour glow (0xffffe27a), disc (0xffffcf3a);
+
+    const float r = 40.0f + 14.0f * (1.0f + sun);
+    g.setGradientFill (juce::ColourGradient (glow.withAlpha (0.55f + 0.3f * std::max (sun, 0.0f)), centre,
+                                             glow.withAlpha (0.0f), centre.translated (1.6f * r, 0.0f), true));
+    fillEllipseAround (g, centre, 3.2f * r, 3.2f * r);
+
+    // The rays turn slowly and lengthen with Sun.
+    g.setColour (disc);
+    const float rayEnd = 46.0f + 6.0f * (1.0f + sun);
+    for (int n = 0; n < 12; ++n)
+    {
+        const float a = 0.25f * (float) time + (float) n * twoPi / 12.0f;
+        const juce::Point<float> direction (std::cos (a), std::sin (a));
+        g.drawLine ({ centre + direction * 36.0f, centre + direction * rayEnd }, 3.0f);
+    }
+    fillEllipseAround (g, centre, 56.0f, 56.0f);
+
+    if (sun < -0.05f)
+    {
+        g.setColour (juce::Colour (0xffe9eef2).withAlpha (std::min (-1.3f * sun, 1.0f)));
+        for (auto offset : { juce::Point<float> (-20.0f, 84.0f), { 8.0f, 76.0f }, { 30.0f, 88.0f }, { 0.0f, 92.0f } })
+            fillEllipseAround (g, { centre.x + offset.x, offset.y }, 54.0f, 40.0f);
+    }
+}
+
+void GardenView::paintClouds (juce::Graphics& g) const
+{
+    g.setColour (juce::Colours::white.withAlpha (0.85f));
+    const auto w = (float) getWidth();
+    for (int c = 0; c < 3; ++c)
+    {
+        // clouds drift right and wrap back to 120 pixels left of the garden
+        const auto speed = (float) (6 + 3 * c), offset = (float) (400 * c), b = (float) (38 * c);
+        const float cx = std::fmod (speed * (float) time + offset, w + 240.0f) - 120.0f;
+        for (auto p : { juce::Point<float> (cx - 26.0f, b + 48.0f), { cx, b + 38.0f }, { cx + 26.0f, b + 48.0f }, { cx + 6.0f, b + 52.0f } })
+            fillEllipseAround (g, p, 48.0f, 30.0f);
+    }
+}
+
+void GardenView::paintHills (juce::Graphics& g) const
+{
+    const auto w = (float) getWidth();
+    const float ground = groundLine();
+    const juce::Colour dry (0xffc9b98a);
+    const auto hill = [&] (juce::Colour colour, auto heightAt)
+    {
+        juce::Path p;
+        p.startNewSubPath (0.0f, ground);
+        for (float x = 0.0f; x <= w; x += 20.0f)
+            p.lineTo (x, heightAt (x));
+        p.lineTo (w, ground);
+        p.closeSubPath();
+        g.setColour (colour.interpolatedWith (dry, 0.5f * tooLoud).withAlpha (0.8f));
+        g.fillPath (p);
+    };
+    hill (juce::Colour (0xffb9dca0), [ground] (float x)
+          { return ground - 26.0f - 22.0f * std::sin (x / 180.0f); });
+    hill (juce::Colour (0xffa6d08f), [ground] (float x)
+          { return ground - 44.0f - 22.0f * std::sin (x / 250.0f + 1.7f); });
+}
+
+void GardenView::paintSoil (juce::Graphics& g) const
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const float ground = groundLine();
+    g.setGradientFill (juce::ColourGradient (soilTop, 0.0f, ground, soilLow, 0.0f, h, false));
+    g.fillRect (0.0f, ground, w, h - ground);
+
+    g.setColour (juce::Colours::black.withAlpha (0.12f));
+    for (int n = 0; n < 90; ++n)
+        g.fillEllipse (std::fmod (97.3f * (float) n, w), ground + 10.0f + std::fmod (53.7f * (float) n, h - ground - 14.0f),
+                       3.0f + (float) (n % 3), n % 2 == 0 ? 2.0f : 3.0f);
+}
+
+void GardenView::paintRootsAndMeadow (juce::Graphics& g) const
+{
+    if (newest < 0)
+        return;
+    const Row row ((float) getWidth(), (float) getHeight(), scroll);
+    const float ground = row.ground, depth = (float) getHeight() - ground - 18.0f;
+    const std::int64_t first = std::max<std::int64_t> ((std::int64_t) std::floor (scroll), 201) - 201;
+
+    // Loud input makes long roots.
+    g.setColour (juce::Colour (0xffd9b98a).withAlpha (0.55f));
+    for (auto i = first; i <= newest; ++i)
+    {
+        const float a = inPeak[(size_t) (i % historySize)] * depth;
+        if (a < 1.0f || ! row.isShown (i))
+            continue;
+        const ColumnLook look (i);
+        const float x = row.x (i);
+        juce::Path root;
+        root.startNewSubPath (x, ground + 2.0f);
+        root.quadraticTo (x + look.rootBend(), ground + a / 2.0f, x + look.rootEnd(), ground + 2.0f + a);
+        g.strokePath (root, juce::PathStrokeType (1.6f));
+    }
+
+    const auto meadowHeight = [&] (std::int64_t i)
+    { return 0.42f * row.plantScale * plantSize[(size_t) (i % historySize)] * (1.0f - 0.5f * tooLoud); };
+    juce::Path meadow;
+    meadow.startNewSubPath (row.x (first), ground);
+    for (auto i = first; i <= newest; ++i)
+        meadow.lineTo (row.x (i), ground - meadowHeight (i));
+    meadow.lineTo (row.x (newest), ground);
+    meadow.closeSubPath();
+    g.setColour (juce::Colour (0xff2f7a3c).interpolatedWith (thirstyCol, 0.85f * thirst).interpolatedWith (deadCol, tooLoud).withAlpha (0.5f));
+    g.fillPath (meadow);
+}
+
+void GardenView::paintGrass (juce::Graphics& g) const
+{
+    const auto w = (float) getWidth();
+    const float ground = groundLine();
+    juce::Path grass;
+    grass.startNewSubPath (0.0f, ground);
+    for (float x = 0.0f; x <= w; x += 6.0f)
+        grass.lineTo (x, ground - 3.0f - 2.0f * std::sin (0.7f * x));
+    grass.lineTo (w, ground + 4.0f);
+    grass.lineTo (0.0f, ground + 4.0f);
+    grass.closeSubPath();
+    g.setColour (grassDark.interpolatedWith (deadCol, 0.6f * tooLoud));
+    g.fillPath (grass);
+}
+
+void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) const
+{
+    if (newest < 0)
+        return;
+    const Row row ((float) getWidth(), (float) getHeight(), scroll);
+    const float ground = row.ground, scale = row.plantScale;
+    const std::int64_t first = std::max<std::int64_t> ((std::int64_t) std::floor (scroll), 201) - 201;
+
+    // Only the tallest plants of the window flower.
+    float tallest = 0.0f;
+    for (auto i = std::max<std::int64_t> (newest - (windowSize - 1), 0); i <= newest; ++i)
+        tallest = std::max (tallest, plantSize[(size_t) (i % historySize)]);
+    const float threshold = 0.6f * std::max (0.001f, tallest);
+    const float bloom = ripeness * (1.0f - tooLoud);
+    const float stemWidth = juce::jlimit (1.4f, 3.0f, 0.45f * row.spacing);
+    const juce::PathStrokeType stemStroke (stemWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    for (auto i = first; i <= newest; ++i)
+    {
+        const float size = plantSize[(size_t) (i % historySize)];
+        const float d = size * scale;
+        if (d < 2.0f || ! row.isShown (i))
+            continue;
+        const ColumnLook look (i);
+        const float x = row.x (i);
+
+        // Healthy plants sway; too-loud plants stop swaying, lean and sag; over-watered ones
+        // lean and shrink a little.
+        const auto sway = 2.5f * (float) std::sin (1.3 * time + 0.37 * (double) (i % 97));
+        const float lean = (0.22f * tooLoud + 0.1f * overWater) * d * (look.leansRight() ? 1.0f : -1.0f);
+        const float tx = x + lean + (1.0f - tooLoud) * sway * d / scale;
+        const float ty = ground - d * (1.0f - 0.45f * tooLoud - 0.1f * overWater);
+        juce::Path stem;
+        stem.startNewSubPath (x, ground);
+        stem.quadraticTo (x, ground - 0.6f * d, tx, ty);
+        g.setColour (wilted (look.stem(), 0.85f * thirst, tooLoud));
+        g.strokePath (stem, stemStroke);
+
+        if (d > 26.0f)
+        {
+            // leaves droop as the garden gets too loud
+            const float s = std::min (3.0f + 0.04f * d, 9.0f) * (1.0f - 0.6f * tooLoud) * (1.0f - 0.35f * thirst);
+            const juce::Point<float> anchor (x + 0.35f * (tx - x), ground - 0.42f * d);
+            g.setColour (wilted (look.leaf(), 0.8f * thirst, tooLoud));
+            fillEllipseAround (g, { anchor.x + (look.hasLeafLeft() ? -s : s), anchor.y + s * tooLoud }, 2.2f * s, s);
+        }
+
+        if (! (size > threshold && look.hasFlower()))
+            continue;
+        if (bloom > 0.03f)
+        {
+            const float p = (5.0f * size + 2.2f) * bloom;
+            g.setColour (flowerColour.withAlpha (0.95f));
+            for (int n = 0; n < 5; ++n)
+            {
+                const float a = look.flowerTurn() + (float) n * twoPi / 5.0f;
+                fillEllipseAround (g, { tx + 0.8f * p * std::cos (a), ty + 0.8f * p * std::sin (a) }, 1.3f * p, 1.3f * p);
+            }
+            g.setColour (juce::Colour (0xfffff2a8));
+            fillEllipseAround (g, { tx, ty }, 0.9f * p, 0.9f * p);
+        }
+        else if (tooLoud > 0.25f)
+        {
+            g.setColour (juce::Colour (0xff5e4128).withAlpha (tooLoud));
+            fillEllipseAround (g, { tx, ty }, 4.0f, 4.0f);
+        }
+    }
+}
+
+void GardenView::paintSparkles (juce::Graphics& g) const
+{
+    if (! (ripeness > 0.4f && tooLoud < 0.2f))
+        return;
+    const Row row ((float) getWidth(), (float) getHeight(), scroll);
+    const auto t = (float) time;
+    for (int n = 0; n < 14; ++n)
+    {
+        // each sparkle rises 18 pixels and fades in and out once a cycle
+        const float ph = frac (0.7f * t + 0.137f * (float) n);
+        const float x = 40.0f + std::fmod (197.0f * (float) n + 9.0f * t, (float) getWidth() - 130.0f);
+        const float y = row.ground - row.plantScale * (0.55f + 0.4f * frac (0.61f * (float) n)) - 18.0f * ph;
+        g.setColour (juce::Colours::white.withAlpha (std::sin (juce::MathConstants<float>::pi * ph) * 0.6f * ripeness));
+        fillEllipseAround (g, { x, y }, 3.0f, 3.0f);
+    }
+}
+
+void GardenView::paintPuddle (juce::Graphics& g) const
+{
+    if (! (overWater > 0.01f))
+        return;
+    const auto w = (float) getWidth();
+    const juce::Point<float> centre ((w - 50.0f) / 2.0f, groundLine() + 6.0f);
+    const float width = (w - 130.0f) * (0.3f + 0.6f * overWater), height = 10.0f + 18.0f * overWater;
+    g.setColour (water.withAlpha (0.75f));
+    fillEllipseAround (g, centre, width, height);
+
+    // rings widen from the middle, a new one every 0.56 s
+    g.setColour (juce::Colours::white.withAlpha (0.5f));
+    for (int n = 0; n < 3; ++n)
+    {
+        const float scale = 0.2f + 0.6f * frac (0.6f * (float) time + (float) n / 3.0f);
+        g.drawEllipse (juce::Rectangle<float> (width * scale, height * scale).withCentre (centre), 1.0f);
+    }
+}
+
+void GardenView::paintBee (juce::Graphics& g) const
+{
+    const float ground = groundLine(), scale = ground - 50.0f;
+    const auto t = time;
+    const juce::Point<float> b ((float) getWidth() - 94.0f + 4.0f * (float) std::sin (1.7 * t),
+                                ground - 0.9f * scale + 6.0f * (float) std::sin (3.0 * t));
+
+    // the wings beat fast while the music plays
+    const bool isPlaying = idle < 0.3;
+    const float wingHeight = 7.0f + 5.0f * std::abs ((float) std::sin ((isPlaying ? 30.0 : 6.0) * t));
+    g.setColour (juce::Colours::white.withAlpha (0.8f));
+    g.fillEllipse (b.x - 9.0f, b.y - 7.0f - wingHeight / 2.0f, 10.0f, wingHeight);
+    g.fillEllipse (b.x - 1.0f, b.y - 7.0f - wingHeight / 2.0f, 10.0f, wingHeight);
+
+    g.setColour (juce::Colour (0xffffc83d));
+    g.fillEllipse (b.x - 9.0f, b.y - 6.0f, 18.0f, 12.0f);
+    g.setColour (ink);
+    g.fillRect (b.x - 4.2f, b.y - 5.5f, 2.4f, 11.0f);
+    g.fillRect (b.x + 1.8f, b.y - 5.5f, 2.4f, 11.0f);
+    fillEllipseAround (g, { b.x + 9.0f, b.y - 1.0f }, 6.0f, 6.0f);
+}
+
+void GardenView::paintParticles (juce::Graphics& g) const
+{
+    const juce::Colour leafColour (0xff8a5d30), dropColour = water.withAlpha (0.85f);
+    for (const auto& p : particles)
+    {
+        if (p.kind == Particle::Kind::leaf)
+        {
+            // the leaf flutters as it spins
+            g.setColour (leafColour.withAlpha (std::min (p.life, 1.0f)));
+            fillEllipseAround (g, p.pos, 1.8f * p.size, p.size * (0.6f + 0.4f * std::abs (std::sin (p.phase))));
+        }
+        else
+        {
+            g.setColour (dropColour);
+            const float speed = std::max (p.vel.getDistanceFromOrigin(), 1.0f);
+            g.drawLine ({ p.pos, p.pos - p.vel * (6.0f / speed) }, 1.8f);
+        }
+    }
+}
+
+} // namespace plenth

@@ -1,0 +1,135 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+// Tests where the message thread and the audio thread run at once. They also run in a
+// ThreadSanitizer build, which reports any data race between the two.
+#include "GardenView/GardenView.h"
+#include "Processor/Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace plenth;
+
+namespace
+{
+constexpr int numStates = 64;
+
+// Learned values that identify the state they came from by every one of their fields.
+Learned learnedOfState (int k)
+{
+    return { -20.0 - 0.25 * k, -20.0 - 0.25 * k, 0.125 * k, 100.0 + k };
+}
+
+juce::MemoryBlock stateWith (Processor& p, const Learned& l)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    xml->setAttribute ("learnedIn", l.in);
+    xml->setAttribute ("learnedPre", l.pre);
+    xml->setAttribute ("learnedLoss", l.loss);
+    xml->setAttribute ("learnedSeconds", l.seconds);
+    block.reset();
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+bool isOneOfTheSavedRecords (const Learned& l)
+{
+    if (l.in <= lowestValidLoudness) // nothing loaded yet
+        return true;
+    const int k = (int) std::lround ((-20.0 - l.in) / 0.25);
+    if (k < 0 || k >= numStates)
+        return false;
+    const Learned saved = learnedOfState (k);
+    return l.in == saved.in && l.pre == saved.pre && l.loss == saved.loss && l.seconds == saved.seconds;
+}
+} // namespace
+
+TEST (Threading, StatesLoadedWhileAudioRunsAreTakenWholeNeverMixed)
+{
+    Processor p;
+    p.prepareToPlay (48000.0, 256);
+    std::vector<juce::MemoryBlock> states;
+    for (int k = 0; k < numStates; ++k)
+        states.push_back (stateWith (p, learnedOfState (k)));
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 }, mixed { 0 };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> silence (2, 256);
+                           juce::MidiBuffer midi;
+                           while (running.load())
+                           {
+                               silence.clear();
+                               p.processBlock (silence, midi);
+                               // Silence teaches nothing, so the engine holds what it took.
+                               if (! isOneOfTheSavedRecords (p.engine.learned.load()))
+                                   mixed.fetch_add (1);
+                               blocks.fetch_add (1);
+                           }
+                       });
+
+    int lastLoaded = 0;
+    for (int i = 0; i < 3000 || blocks.load() < 1000; ++i)
+    {
+        lastLoaded = i % numStates;
+        const auto& s = states[(size_t) lastLoaded];
+        p.setStateInformation (s.getData(), (int) s.getSize());
+    }
+    running.store (false);
+    audio.join();
+
+    EXPECT_EQ (mixed.load(), 0) << "of " << blocks.load() << " blocks";
+    // After the last load the next block takes exactly that record.
+    juce::AudioBuffer<float> silence (2, 256);
+    juce::MidiBuffer midi;
+    silence.clear();
+    p.processBlock (silence, midi);
+    const Learned last = p.engine.learned.load(), expected = learnedOfState (lastLoaded);
+    EXPECT_EQ (last.in, expected.in);
+    EXPECT_EQ (last.loss, expected.loss);
+    EXPECT_EQ (last.seconds, expected.seconds);
+}
+
+TEST (Threading, GardenReadsColumnsWhileAudioRuns)
+{
+    // The garden takes the engine's display columns while the audio thread writes them, for
+    // several turns of the column ring.
+    Processor p;
+    p.prepareToPlay (48000.0, 512);
+    p.state.getParameter (pid::water)->setValueNotifyingHost (0.75f);
+    GardenView garden (p);
+    garden.setBounds (0, 0, 1072, 470);
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> block (2, 512);
+                           juce::MidiBuffer midi;
+                           juce::Random random (3);
+                           while (running.load())
+                           {
+                               for (int ch = 0; ch < 2; ++ch)
+                                   for (int i = 0; i < 512; ++i)
+                                       block.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+                               p.processBlock (block, midi);
+                           }
+                       });
+
+    double now = 0.0;
+    for (int f = 0; f < 3000; ++f, now += 1000.0 / 60.0)
+    {
+        garden.advance (now);
+        std::this_thread::yield();
+    }
+    running.store (false);
+    audio.join();
+
+    EXPECT_TRUE (garden.alive);
+    EXPECT_GT (garden.newest, 0);
+    EXPECT_GT (garden.gardenLufs, -40.0f);
+}
