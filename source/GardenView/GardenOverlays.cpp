@@ -154,38 +154,36 @@ void GardenView::drawCan (juce::Graphics& g) const
     g.drawText ("KOV", juce::Rectangle<float> (-28.0f, 2.0f, 44.0f, 12.0f), juce::Justification::centred);
 }
 
-void GardenView::paintStatus (juce::Graphics& g, double target) const
+juce::String GardenView::statusMessage() const
 {
     const juce::String a = juce::String (gardenLufs, 1) + " LUFS";
-    const juce::String b = juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  target ")) + juce::String ((int) target);
-    juce::String message;
-    juce::Colour colour;
+    const juce::String b = juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  target ")) + juce::String ((int) targetLufs());
     switch (state())
     {
         case State::dying:
-            message = "Way too loud: " + a + b + ", the plants die";
-            colour = badCol;
-            break;
+            return "Way too loud: " + a + b + ", the plants die";
         case State::wilting:
-            message = "Too loud: " + a + b + ", the plants wilt";
-            colour = warnCol;
-            break;
+            return "Too loud: " + a + b + ", the plants wilt";
         case State::ripe:
-            message = juce::String (juce::CharPointer_UTF8 ("Ripe \xe2\x9c\x93  ")) + a + b;
-            colour = okCol;
-            break;
+            return juce::String (juce::CharPointer_UTF8 ("Ripe \xe2\x9c\x93  ")) + a + b;
         case State::thirsty:
         case State::waiting:
-            message = "Thirsty: " + a + b;
-            colour = thirstyText;
             break;
     }
+    return "Thirsty: " + a + b;
+}
 
+void GardenView::paintStatus (juce::Graphics& g) const
+{
+    const auto s = state();
+    const auto colour = s == State::dying ? badCol : s == State::wilting ? warnCol : s == State::ripe ? okCol : thirstyText;
+    const auto message = statusMessage();
     const auto font = theme::body (13.0f, true);
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, message, 0.0f, 0.0f);
     const float textWidth = glyphs.getBoundingBox (0, -1, true).getWidth();
 
+    // a pill as wide as the message, at the garden's top left
     g.setColour (juce::Colours::white.withAlpha (0.88f));
     g.fillRoundedRectangle (190.0f, 16.0f, textWidth + 46.0f, 28.0f, 14.0f);
     g.setColour (colour);

@@ -103,7 +103,7 @@ void GardenView::paint (juce::Graphics& g)
     paintGauge (g, water);
     drawCan (g);
     if (alive)
-        paintStatus (g, targetLufs());
+        paintStatus (g);
     else
         paintWaitingSign (g);
     paintHints (g, water);

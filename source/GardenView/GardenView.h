@@ -73,6 +73,8 @@ public:
     void pullColumns (double dt);
     /** The garden's state from its current moods. */
     State state() const;
+    /** The status line of a live garden: its loudness against the seed's target. */
+    juce::String statusMessage() const;
 
     /** Where the can can be grabbed: 110 x 84 pixels around canPos. */
     juce::Rectangle<float> canBounds() const;
@@ -137,7 +139,7 @@ private:
     void paintBee (juce::Graphics&) const;
     void paintParticles (juce::Graphics&) const;
     void paintGauge (juce::Graphics&, float water) const;
-    void paintStatus (juce::Graphics&, double target) const;
+    void paintStatus (juce::Graphics&) const;
     void paintWaitingSign (juce::Graphics&) const;
     void paintHints (juce::Graphics&, float water) const;
 

@@ -106,6 +106,7 @@ TEST (Threading, GardenReadsColumnsWhileAudioRuns)
     garden.setBounds (0, 0, 1072, 470);
 
     std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
     std::thread audio ([&]
                        {
                            juce::AudioBuffer<float> block (2, 512);
@@ -117,11 +118,13 @@ TEST (Threading, GardenReadsColumnsWhileAudioRuns)
                                    for (int i = 0; i < 512; ++i)
                                        block.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
                                p.processBlock (block, midi);
+                               blocks.fetch_add (1);
                            }
                        });
 
+    // 4000 blocks of 512 samples are about 1070 columns: two turns of the ring
     double now = 0.0;
-    for (int f = 0; f < 3000; ++f, now += 1000.0 / 60.0)
+    for (int f = 0; f < 3000 || blocks.load() < 4000; ++f, now += 1000.0 / 60.0)
     {
         garden.advance (now);
         std::this_thread::yield();

@@ -8,44 +8,13 @@
 #include "Processor/Processor.h"
 #include "Theme.h"
 #include "Widgets.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
 using namespace plenth;
+using namespace plenth::test;
 
-namespace
-{
-const juce::File pictureDir { PLENTH_PICTURE_DIR };
-
-void save (const juce::Image& image, const juce::String& name)
-{
-    pictureDir.createDirectory();
-    const auto file = pictureDir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-// the largest difference of the red, green and blue channels
-int distance (juce::Colour a, juce::Colour b)
-{
-    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
-}
-
-::testing::AssertionResult looksLike (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance)
-{
-    const auto actual = image.getPixelAt (x, y);
-    if (distance (actual, expected) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << actual.toDisplayString (true)
-                                         << ", expected about " << expected.toDisplayString (true);
-}
-
-juce::Image paint (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
-} // namespace
 
 TEST (LookPicture, DeckHeaderKnobsSelectorsAndMeter)
 {
@@ -65,7 +34,7 @@ TEST (LookPicture, DeckHeaderKnobsSelectorsAndMeter)
         theme::drawSectionTitle (g, "Listen", { 30.0f, 90.0f, 250.0f, 16.0f });
         theme::drawSectionTitle (g, "Seed", { 320.0f, 90.0f, 250.0f, 16.0f });
     }
-    save (deck, "deck");
+    savePicture (deck, "deck");
     EXPECT_TRUE (looksLike (deck, 5, 250, theme::colour::bg, 0));
     EXPECT_TRUE (looksLike (deck, 590, 30, theme::headerColour, 0));
     EXPECT_TRUE (looksLike (deck, 590, 55, theme::colour::groove, 0)) << "the header's bottom rule";
@@ -79,9 +48,9 @@ TEST (LookPicture, DeckHeaderKnobsSelectorsAndMeter)
     processor.state.getParameter (pid::sun)->setValueNotifyingHost (0.75f);
     for (auto* knob : { &water, &sun })
         knob->setSize (104, 116);
-    const auto waterImage = paint (water), sunImage = paint (sun);
-    save (waterImage, "knob-water");
-    save (sunImage, "knob-sun");
+    const auto waterImage = snapshot (water), sunImage = snapshot (sun);
+    savePicture (waterImage, "knob-water");
+    savePicture (sunImage, "knob-sun");
 
     // the value arc at 12 o'clock: on Water's arc (it runs from the start past the top),
     // and on Sun's (it runs from the top to the right)
@@ -98,9 +67,9 @@ TEST (LookPicture, DeckHeaderKnobsSelectorsAndMeter)
     listen.horizontal = seed.horizontal = true;
     listen.setSize (180, 30);
     seed.setSize (270, 30);
-    const auto listenImage = paint (listen);
-    save (listenImage, "selector-listen");
-    save (paint (seed), "selector-seed");
+    const auto listenImage = snapshot (listen);
+    savePicture (listenImage, "selector-listen");
+    savePicture (snapshot (seed), "selector-seed");
     const auto lit = theme::colour::plateHi.interpolatedWith (theme::colour::accent, 0.2f);
     EXPECT_TRUE (looksLike (listenImage, 100, 4, lit, 6)) << "After is lit";
     EXPECT_TRUE (looksLike (listenImage, 10, 4, theme::colour::plateHi, 3)) << "Before is not";
@@ -111,8 +80,8 @@ TEST (LookPicture, DeckHeaderKnobsSelectorsAndMeter)
         ui::LedMeter meter;
         meter.setSize (24, 146);
         meter.setLevel (level);
-        const auto image = paint (meter);
-        save (image, name);
+        const auto image = snapshot (meter);
+        savePicture (image, name);
         const auto bottom = meter.segmentBounds (1).getCentre().toInt();
         const auto top = meter.segmentBounds (14).getCentre().toInt();
         EXPECT_TRUE (looksLike (image, bottom.x, bottom.y, theme::colour::wave, 2)) << name;

@@ -1,0 +1,214 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The garden painted offscreen at the editor's size in each of its states, driven through its
+// model by columns and parameters. Writes garden-*.png for people to look at and checks colours
+// at points that follow from the geometry.
+#include "Theme.h"
+#include "support/GardenFixture.h"
+#include "support/Pictures.h"
+
+#include <cmath>
+
+using namespace plenth;
+using namespace plenth::test;
+
+namespace
+{
+const juce::Colour skyTop (0xffa9d8ee), soilTop (0xff7b5537), soilLow (0xff4f3423), board (0xfff7e6c4);
+const juce::Colour okCol (0xff2e8a47), warnCol (0xffc77a1e), badCol (0xffc0392b), thirstyText (0xff8a7a1e);
+constexpr float ground = 0.68f * 470.0f;
+
+struct GardenPicture : GardenFixture
+{
+    GardenPicture() { garden.setLookAndFeel (&lookAndFeel); }
+    ~GardenPicture() override { garden.setLookAndFeel (nullptr); }
+
+    /** Plays seconds of a song whose output peaks vary like music, at a steady loudness. */
+    void grow (double seconds, float lufs, float inputShare = 0.6f)
+    {
+        if (garden.lastTickMs < 0.0)
+            frame();
+        const int frames = (int) std::lround (seconds * 60.0);
+        for (int f = 0; f < frames; ++f)
+        {
+            columnClock += 1.0 / 60.0;
+            while (columnClock >= 0.04)
+            {
+                const auto n = (double) ++columnsPlayed;
+                const auto peak = (float) (0.3 + 0.3 * std::abs (std::sin (0.21 * n)) + 0.35 * std::abs (std::sin (1.37 * n + 0.5)) * std::abs (std::sin (0.05 * n)));
+                pushColumn (inputShare * peak, peak, lufs);
+                columnClock -= 0.04;
+            }
+            frame();
+        }
+    }
+
+    /** Grabs the can and holds it at `at`. */
+    void holdCanAt (juce::Point<float> at)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const auto event = [&] (juce::Point<float> p)
+        {
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys(),
+                                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &garden, &garden, now, p, now, 1, false);
+        };
+        garden.mouseDown (event (garden.canPos));
+        garden.mouseDrag (event (at));
+    }
+
+    juce::Image picture (const juce::String& name)
+    {
+        auto image = snapshot (garden);
+        savePicture (image, "garden-" + name);
+        return image;
+    }
+
+    /** The right end of the status pill along y = 30, found by colour. */
+    static int pillRight (const juce::Image& image, int from)
+    {
+        int x = from;
+        while (x < image.getWidth() && image.getPixelAt (x, 30).getRed() > 230)
+            ++x;
+        return x;
+    }
+
+    int columnsPlayed = 0;
+    theme::LookAndFeel lookAndFeel;
+};
+} // namespace
+
+TEST_F (GardenPicture, WaitingShowsTheSignOverSkyAndSoil)
+{
+    const auto image = picture ("waiting");
+    EXPECT_TRUE (looksLike (image, 10, 2, skyTop, 3)) << "sky at the top";
+    EXPECT_TRUE (looksLike (image, 346, juce::roundToInt (ground - 130.0f), board, 2)) << "the sign's board";
+    const float soilDepth = (ground + 20.0f - ground) / (470.0f - ground);
+    EXPECT_TRUE (looksLike (image, 20, juce::roundToInt (ground + 20.0f), soilTop.interpolatedWith (soilLow, soilDepth), 4)) << "soil";
+}
+
+TEST_F (GardenPicture, EachStateShowsItsDotPillAndPlants)
+{
+    const struct
+    {
+        const char* name;
+        int seed;
+        float lufs, water, sun;
+        GardenView::State state;
+        juce::Colour dot;
+    } cases[] = {
+        { "thirsty", 0, -24.0f, 40.0f, 0.0f, GardenView::State::thirsty, thirstyText },
+        { "ripe-streaming", 0, -14.0f, 100.0f, 0.0f, GardenView::State::ripe, okCol },
+        { "ripe-balanced", 1, -11.0f, 100.0f, 0.0f, GardenView::State::ripe, okCol },
+        { "ripe-club", 2, -9.0f, 100.0f, 0.0f, GardenView::State::ripe, okCol },
+        { "wilting", 0, -11.3f, 110.0f, 0.0f, GardenView::State::wilting, warnCol },
+        { "dying", 0, -9.0f, 130.0f, 0.0f, GardenView::State::dying, badCol },
+        { "over-watered", 0, -13.0f, 130.0f, 0.0f, GardenView::State::ripe, okCol },
+        { "sun-dark", 0, -14.0f, 100.0f, -100.0f, GardenView::State::ripe, okCol },
+        { "sun-bright", 0, -14.0f, 100.0f, 100.0f, GardenView::State::ripe, okCol },
+    };
+    for (const auto& c : cases)
+    {
+        GardenView view (processor);
+        view.setLookAndFeel (&lookAndFeel);
+        view.setBounds (0, 0, 1072, 470);
+        setPlain (pid::seed, (float) c.seed);
+        setPlain (pid::water, c.water);
+        setPlain (pid::sun, c.sun);
+        double now = 0.0;
+        int n = 0;
+        for (int f = 0; f < 12 * 60; ++f, now += 1000.0 / 60.0)
+        {
+            if (f % 5 < 3) // 36 columns a second: a little faster than the engine, as with a short block
+            {
+                ++n;
+                const auto peak = (float) (0.3 + 0.3 * std::abs (std::sin (0.21 * n)) + 0.35 * std::abs (std::sin (1.37 * n + 0.5)));
+                pushColumn (0.6f * peak, peak, c.lufs);
+            }
+            view.advance (now);
+        }
+        const auto image = snapshot (view);
+        savePicture (image, juce::String ("garden-") + c.name);
+        view.setLookAndFeel (nullptr);
+
+        ASSERT_EQ (view.state(), c.state) << c.name;
+        EXPECT_TRUE (looksLike (image, 205, 30, c.dot, 2)) << c.name << ": the status dot";
+        // a dark Sun and a too-loud master grey the sky
+        const auto sky = skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f * std::max (-c.sun / 100.0f, 0.0f) + 0.35f * view.tooLoud);
+        EXPECT_TRUE (looksLike (image, 10, 2, sky, 3)) << c.name << ": the sky";
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (theme::body (13.0f, true), view.statusMessage(), 0.0f, 0.0f);
+        const auto textWidth = glyphs.getBoundingBox (0, -1, true).getWidth();
+        EXPECT_NEAR (pillRight (image, juce::roundToInt (216.0f + textWidth + 4.0f)), 190.0f + textWidth + 46.0f, 2.0f) << c.name << ": the pill";
+    }
+}
+
+TEST_F (GardenPicture, StatusTextOfARipeGarden)
+{
+    grow (12.0, -13.84f);
+    EXPECT_EQ (garden.statusMessage(), juce::String (juce::CharPointer_UTF8 ("Ripe \xe2\x9c\x93  -13.8 LUFS  \xc2\xb7  target -14")));
+}
+
+TEST_F (GardenPicture, GaugeFillsToTheMarkAndDarkensAboveIt)
+{
+    // the bar runs from y 46 to ground - 20; the mark stands at 100/130 of it
+    const float bottom = ground - 20.0f, mark = bottom - (bottom - 46.0f) * 100.0f / 130.0f;
+    const int x = 1072 - 66 + 14, under = juce::roundToInt (mark + 4.0f), over = juce::roundToInt (mark - 4.0f);
+    const struct
+    {
+        float water;
+        bool isFilledOverTheMark;
+        bool isDark;
+    } cases[] = { { 100.0f, false, false }, { 101.0f, false, true }, { 130.0f, true, true } };
+    for (const auto& c : cases)
+    {
+        setPlain (pid::water, c.water);
+        frame();
+        const auto image = picture ("gauge-" + juce::String ((int) c.water));
+        const auto fill = image.getPixelAt (x, under), above = image.getPixelAt (x, over);
+        EXPECT_GT (fill.getBlue() - fill.getRed(), 80) << c.water << ": filled under the mark";
+        EXPECT_EQ (fill.getRed() < 75, c.isDark) << c.water << ": " << fill.toDisplayString (true);
+        EXPECT_EQ (above.getBlue() - above.getRed() > 80, c.isFilledOverTheMark) << c.water << ": " << above.toDisplayString (true);
+    }
+}
+
+TEST_F (GardenPicture, PouringWithoutMusicAsksToPressPlay)
+{
+    frame();
+    holdCanAt ({ 230.0f, 140.0f });
+    for (int f = 0; f < 30; ++f)
+        frame();
+    ASSERT_TRUE (garden.pouring);
+    const auto image = picture ("pouring");
+    EXPECT_TRUE (looksLike (image, juce::roundToInt (1072.0f / 2.0f - 160.0f), 60, juce::Colours::white, 30)) << "the press-play hint";
+    EXPECT_TRUE (looksLike (image, 346, juce::roundToInt (ground - 130.0f), board, 2)) << "and the waiting sign";
+}
+
+TEST_F (GardenPicture, DyingGardenDropsLeavesAndWarns)
+{
+    setPlain (pid::water, 130.0f);
+    grow (12.0, -8.0f);
+    ASSERT_EQ (garden.state(), GardenView::State::dying);
+    const auto leaves = std::count_if (garden.particles.begin(), garden.particles.end(), [] (const auto& p)
+                                       { return p.kind == GardenView::Particle::Kind::leaf; });
+    EXPECT_GT (leaves, 0);
+    const auto image = picture ("dying-leaves");
+    const auto border = image.getPixelAt (juce::roundToInt (1072.0f / 2.0f - 190.0f), 80); // antialiased 1.5 px
+    EXPECT_GT (border.getRed() - border.getGreen(), 80) << "the warning's red border: " << border.toDisplayString (true);
+}
+
+TEST_F (GardenPicture, PaintChangesNothing)
+{
+    setPlain (pid::water, 120.0f);
+    grow (10.0, -9.5f);
+    const auto before = garden.particles.size();
+    const auto seed = garden.rng.getSeed();
+    const auto scroll = garden.scroll;
+    const auto first = snapshot (garden), second = snapshot (garden);
+    for (int y = 0; y < first.getHeight(); ++y)
+        for (int x = 0; x < first.getWidth(); ++x)
+            ASSERT_EQ (first.getPixelAt (x, y), second.getPixelAt (x, y)) << x << ", " << y;
+    EXPECT_EQ (garden.particles.size(), before);
+    EXPECT_EQ (garden.rng.getSeed(), seed);
+    EXPECT_EQ (garden.scroll, scroll);
+}
