@@ -52,11 +52,63 @@ namespace
         double scroll;
     };
 
+    /** Shapes of one colour, gathered into one path and filled (or stroked) at once: the
+        software renderer pays for each fill, and a frame has about a thousand small shapes. */
+    class Batch
+    {
+    public:
+        Batch (juce::Graphics& context, juce::Colour c, const juce::PathStrokeType* strokeType = nullptr)
+            : g (context), colour (c), stroke (strokeType)
+        {
+        }
+        ~Batch() { flush(); }
+
+        Batch (Batch&&) = default;
+
+        /** The path to add the next shape to. */
+        juce::Path& next() { return path; }
+
+        /** Draws what is gathered. */
+        void flush()
+        {
+            if (path.isEmpty())
+                return;
+            g.setColour (colour);
+            if (stroke != nullptr)
+                g.strokePath (path, *stroke);
+            else
+                g.fillPath (path);
+            path.clear();
+        }
+
+    private:
+        juce::Graphics& g;
+        juce::Colour colour;
+        const juce::PathStrokeType* stroke;
+        juce::Path path;
+    };
+
     juce::Colour wilted (juce::Colour green, float thirstAmount, float tooLoud)
     {
         return green.interpolatedWith (thirstyCol, thirstAmount)
             .interpolatedWith (wiltCol, std::min (2.0f * tooLoud, 1.0f) * 0.6f)
             .interpolatedWith (deadCol, tooLoud);
+    }
+
+    /** Fills the band from top to bottom (pixel rows, the last one partly covered) with a vertical
+        gradient, one row at a time: a solid row costs the software renderer a fraction of a
+        gradient's per-pixel work, and looks the same. */
+    void fillVerticalGradient (juce::Graphics& g, float width, float top, float bottom, juce::Colour topColour, juce::Colour bottomColour)
+    {
+        const juce::ColourGradient gradient (topColour, 0.0f, top, bottomColour, 0.0f, bottom, false);
+        const int firstRow = (int) std::floor (top), lastRow = (int) std::ceil (bottom) - 1;
+        for (int y = firstRow; y <= lastRow; ++y)
+        {
+            const float rowTop = std::max ((float) y, top), rowBottom = std::min ((float) y + 1.0f, bottom);
+            const auto colour = gradient.getColourAtPosition ((((rowTop + rowBottom) / 2.0f) - top) / (bottom - top));
+            g.setColour (colour.withMultipliedAlpha (rowBottom - rowTop));
+            g.fillRect (0, y, juce::roundToInt (width), 1);
+        }
     }
 
     void fillEllipseAround (juce::Graphics& g, juce::Point<float> centre, float width, float height)
@@ -114,8 +166,7 @@ void GardenView::paintSky (juce::Graphics& g, float sun) const
     // A dark Sun setting or a too-loud master greys the sky.
     const float ground = groundLine();
     const auto top = skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f * std::max (-sun, 0.0f) + 0.35f * tooLoud);
-    g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, skyLow, 0.0f, ground, false));
-    g.fillRect (0.0f, 0.0f, (float) getWidth(), ground);
+    fillVerticalGradient (g, (float) getWidth(), 0.0f, ground, top, skyLow);
 }
 
 void GardenView::paintSun (juce::Graphics& g, float sun) const
@@ -187,8 +238,7 @@ void GardenView::paintSoil (juce::Graphics& g) const
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     const float ground = groundLine();
-    g.setGradientFill (juce::ColourGradient (soilTop, 0.0f, ground, soilLow, 0.0f, h, false));
-    g.fillRect (0.0f, ground, w, h - ground);
+    fillVerticalGradient (g, w, ground, h, soilTop, soilLow);
 
     g.setColour (juce::Colours::black.withAlpha (0.12f));
     for (int n = 0; n < 90; ++n)
@@ -205,7 +255,8 @@ void GardenView::paintRootsAndMeadow (juce::Graphics& g) const
     const std::int64_t first = std::max<std::int64_t> ((std::int64_t) std::floor (scroll), 201) - 201;
 
     // Loud input makes long roots.
-    g.setColour (juce::Colour (0xffd9b98a).withAlpha (0.55f));
+    const juce::PathStrokeType rootStroke (1.6f);
+    Batch roots (g, juce::Colour (0xffd9b98a).withAlpha (0.55f), &rootStroke);
     for (auto i = first; i <= newest; ++i)
     {
         const float a = inPeak[(size_t) (i % historySize)] * depth;
@@ -213,11 +264,11 @@ void GardenView::paintRootsAndMeadow (juce::Graphics& g) const
             continue;
         const ColumnLook look (i);
         const float x = row.x (i);
-        juce::Path root;
+        auto& root = roots.next();
         root.startNewSubPath (x, ground + 2.0f);
         root.quadraticTo (x + look.rootBend(), ground + a / 2.0f, x + look.rootEnd(), ground + 2.0f + a);
-        g.strokePath (root, juce::PathStrokeType (1.6f));
     }
+    roots.flush();
 
     const auto meadowHeight = [&] (std::int64_t i)
     { return 0.42f * row.plantScale * plantSize[(size_t) (i % historySize)] * (1.0f - 0.5f * tooLoud); };
@@ -261,8 +312,19 @@ void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) cons
     const float threshold = 0.6f * std::max (0.001f, tallest);
     const float bloom = ripeness * (1.0f - tooLoud);
     const float stemWidth = juce::jlimit (1.4f, 3.0f, 0.45f * row.spacing);
-    const juce::PathStrokeType stemStroke (stemWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
+    // A frame has about a thousand small shapes: they are drawn in batches of one colour, in
+    // the order stems, leaves, petals, hearts, buds.
+    const juce::PathStrokeType stemStroke (stemWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    std::vector<Batch> stems, leaves;
+    stems.reserve (stemGreens.size());
+    leaves.reserve (leafGreens.size());
+    for (auto c : stemGreens)
+        stems.emplace_back (g, wilted (c, 0.85f * thirst, tooLoud), &stemStroke);
+    for (auto c : leafGreens)
+        leaves.emplace_back (g, wilted (c, 0.8f * thirst, tooLoud));
+    Batch petals (g, flowerColour.withAlpha (0.95f)), hearts (g, juce::Colour (0xfffff2a8)),
+        buds (g, juce::Colour (0xff5e4128).withAlpha (tooLoud));
     for (auto i = first; i <= newest; ++i)
     {
         const float size = plantSize[(size_t) (i % historySize)];
@@ -278,19 +340,17 @@ void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) cons
         const float lean = (0.22f * tooLoud + 0.1f * overWater) * d * (look.leansRight() ? 1.0f : -1.0f);
         const float tx = x + lean + (1.0f - tooLoud) * sway * d / scale;
         const float ty = ground - d * (1.0f - 0.45f * tooLoud - 0.1f * overWater);
-        juce::Path stem;
+        auto& stem = stems[look.k % 6].next();
         stem.startNewSubPath (x, ground);
         stem.quadraticTo (x, ground - 0.6f * d, tx, ty);
-        g.setColour (wilted (look.stem(), 0.85f * thirst, tooLoud));
-        g.strokePath (stem, stemStroke);
 
         if (d > 26.0f)
         {
             // leaves droop as the garden gets too loud
             const float s = std::min (3.0f + 0.04f * d, 9.0f) * (1.0f - 0.6f * tooLoud) * (1.0f - 0.35f * thirst);
             const juce::Point<float> anchor (x + 0.35f * (tx - x), ground - 0.42f * d);
-            g.setColour (wilted (look.leaf(), 0.8f * thirst, tooLoud));
-            fillEllipseAround (g, { anchor.x + (look.hasLeafLeft() ? -s : s), anchor.y + s * tooLoud }, 2.2f * s, s);
+            const juce::Point<float> centre (anchor.x + (look.hasLeafLeft() ? -s : s), anchor.y + s * tooLoud);
+            leaves[(look.k / 7) % 6].next().addEllipse (juce::Rectangle<float> (2.2f * s, s).withCentre (centre));
         }
 
         if (! (size > threshold && look.hasFlower()))
@@ -298,21 +358,19 @@ void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) cons
         if (bloom > 0.03f)
         {
             const float p = (5.0f * size + 2.2f) * bloom;
-            g.setColour (flowerColour.withAlpha (0.95f));
             for (int n = 0; n < 5; ++n)
             {
                 const float a = look.flowerTurn() + (float) n * twoPi / 5.0f;
-                fillEllipseAround (g, { tx + 0.8f * p * std::cos (a), ty + 0.8f * p * std::sin (a) }, 1.3f * p, 1.3f * p);
+                petals.next().addEllipse (juce::Rectangle<float> (1.3f * p, 1.3f * p).withCentre ({ tx + 0.8f * p * std::cos (a), ty + 0.8f * p * std::sin (a) }));
             }
-            g.setColour (juce::Colour (0xfffff2a8));
-            fillEllipseAround (g, { tx, ty }, 0.9f * p, 0.9f * p);
+            hearts.next().addEllipse (juce::Rectangle<float> (0.9f * p, 0.9f * p).withCentre ({ tx, ty }));
         }
         else if (tooLoud > 0.25f)
         {
-            g.setColour (juce::Colour (0xff5e4128).withAlpha (tooLoud));
-            fillEllipseAround (g, { tx, ty }, 4.0f, 4.0f);
+            buds.next().addEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre ({ tx, ty }));
         }
     }
+
 }
 
 void GardenView::paintSparkles (juce::Graphics& g) const
@@ -375,22 +433,37 @@ void GardenView::paintBee (juce::Graphics& g) const
 
 void GardenView::paintParticles (juce::Graphics& g) const
 {
-    const juce::Colour leafColour (0xff8a5d30), dropColour = water.withAlpha (0.85f);
+    // Drops, and leaves still in the air, are alike enough to be filled at once; a leaf on
+    // the ground fades on its own.
+    const juce::Colour leafColour (0xff8a5d30);
+    juce::Path streaks, airborneLeaves;
     for (const auto& p : particles)
     {
         if (p.kind == Particle::Kind::leaf)
         {
             // the leaf flutters as it spins
-            g.setColour (leafColour.withAlpha (std::min (p.life, 1.0f)));
-            fillEllipseAround (g, p.pos, 1.8f * p.size, p.size * (0.6f + 0.4f * std::abs (std::sin (p.phase))));
+            const juce::Rectangle<float> leaf (1.8f * p.size, p.size * (0.6f + 0.4f * std::abs (std::sin (p.phase))));
+            if (p.life >= 1.0f)
+            {
+                airborneLeaves.addEllipse (leaf.withCentre (p.pos));
+            }
+            else
+            {
+                g.setColour (leafColour.withAlpha (p.life));
+                g.fillEllipse (leaf.withCentre (p.pos));
+            }
         }
         else
         {
-            g.setColour (dropColour);
             const float speed = std::max (p.vel.getDistanceFromOrigin(), 1.0f);
-            g.drawLine ({ p.pos, p.pos - p.vel * (6.0f / speed) }, 1.8f);
+            streaks.startNewSubPath (p.pos);
+            streaks.lineTo (p.pos - p.vel * (6.0f / speed));
         }
     }
+    g.setColour (leafColour);
+    g.fillPath (airborneLeaves);
+    g.setColour (water.withAlpha (0.85f));
+    g.strokePath (streaks, juce::PathStrokeType (1.8f));
 }
 
 } // namespace plenth

@@ -1,0 +1,115 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The window's frame budget: the garden's frame step, its paint at the editor's size on JUCE's
+// software renderer into an image, and the editor's whole frame. A frame at 60 Hz has 16.7 ms
+// for everything, the host's own drawing included. Read the _median rows (seven runs).
+#include "GardenView/GardenView.h"
+#include "Theme.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+using namespace plenth;
+
+namespace
+{
+constexpr double frameMs = 1000.0 / 60.0;
+
+/** Publishes one column into the engine's ring, as the engine does. */
+void pushColumn (Engine& e, float peak, float lufs)
+{
+    const int i = (e.columnIndex.load() + 1) % Engine::numColumns;
+    e.columns.inputPeak[i].store (0.6f * peak, std::memory_order_relaxed);
+    e.columns.outputPeak[i].store (peak, std::memory_order_relaxed);
+    e.columns.loudness[i].store (lufs, std::memory_order_relaxed);
+    e.columnIndex.store (i, std::memory_order_release);
+}
+
+float songPeak (int n)
+{
+    return (float) (0.3 + 0.3 * std::abs (std::sin (0.21 * n)) + 0.35 * std::abs (std::sin (1.37 * n + 0.5)));
+}
+
+/** A ripe, over-watered garden with its window full of plants and 500 particles in the air:
+    every layer of the picture has work to do. */
+struct BusyGarden
+{
+    BusyGarden()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        garden.setBounds (0, 0, 1072, 470);
+        auto* water = processor.state.getParameter (pid::water);
+        water->setValueNotifyingHost (water->convertTo0to1 (115.0f));
+        for (int f = 0; f < 12 * 60; ++f)
+            frame();
+
+        juce::Random random (11);
+        garden.particles.clear();
+        for (size_t n = 0; n < GardenView::maxParticles; ++n)
+        {
+            GardenView::Particle p;
+            p.pos = { 60.0f + 900.0f * random.nextFloat(), 20.0f + 120.0f * random.nextFloat() };
+            p.vel = { 40.0f * random.nextFloat(), 20.0f };
+            p.kind = n % 4 == 0 ? GardenView::Particle::Kind::leaf : GardenView::Particle::Kind::drop;
+            p.size = 4.0f + 3.0f * random.nextFloat();
+            garden.particles.push_back (p);
+        }
+        particles = garden.particles;
+    }
+
+    ~BusyGarden() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+
+    void frame()
+    {
+        if (++frames % 5 < 3)
+            pushColumn (processor.engine, songPeak (frames), -14.0f);
+        now += frameMs;
+        garden.advance (now);
+    }
+
+    theme::LookAndFeel lookAndFeel;
+    Processor processor;
+    GardenView garden { processor };
+    std::vector<GardenView::Particle> particles;
+    double now = 0.0;
+    int frames = 0;
+};
+
+void gardenAdvance (benchmark::State& state)
+{
+    BusyGarden busy;
+    for (auto _ : state)
+    {
+        busy.garden.particles = busy.particles; // 500 in the air every frame
+        busy.frame();
+        benchmark::DoNotOptimize (busy.garden.gardenLufs);
+    }
+    state.counters["particles"] = (double) busy.particles.size();
+}
+
+void gardenPaint (benchmark::State& state)
+{
+    BusyGarden busy;
+    juce::Image image (juce::Image::RGB, 1072, 470, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        busy.garden.paint (g);
+    }
+    state.counters["columns"] = (double) (busy.garden.newest - (std::int64_t) std::floor (busy.garden.scroll) + 201);
+}
+} // namespace
+
+BENCHMARK (gardenAdvance)->Unit (benchmark::kMicrosecond)->Repetitions (7)->ReportAggregatesOnly();
+BENCHMARK (gardenPaint)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
