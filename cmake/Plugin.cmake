@@ -16,7 +16,10 @@ set(PLENTH_PLUGIN_SOURCES
     source/GardenView/GardenInteraction.cpp
     source/GardenView/GardenPainting.cpp
     source/GardenView/GardenOverlays.cpp
-    source/GardenView/GardenPalette.h)
+    source/GardenView/GardenPalette.h
+    source/Editor/Editor.cpp source/Editor/Editor.h
+    source/Editor/EditorPanels.cpp
+    source/Editor/EditorLayout.h)
 add_library(plenth_plugin_code STATIC ${PLENTH_PLUGIN_SOURCES})
 target_link_libraries(plenth_plugin_code PUBLIC plenth_engine plenth_assets plenth_juce_gui PRIVATE plenth_warnings)
 set_target_properties(plenth_plugin_code PROPERTIES POSITION_INDEPENDENT_CODE ON)

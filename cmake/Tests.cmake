@@ -36,7 +36,8 @@ if(PLENTH_PLUGIN)
         tests/Widgets/LookPictureTest.cpp
         tests/GardenView/GardenModelTest.cpp
         tests/GardenView/GardenCanTest.cpp
-        tests/GardenView/GardenPictureTest.cpp)
+        tests/GardenView/GardenPictureTest.cpp
+        tests/Editor/EditorTest.cpp)
     add_executable(plenth_plugin_tests ${plenth_plugin_test_sources})
     plenth_own_sources(${plenth_plugin_test_sources})
     target_compile_definitions(plenth_plugin_tests PRIVATE

@@ -110,7 +110,7 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn)
         inputMeter.process (input, chunk.used, chunk.length);
 
     updateControls (chunk, params);
-    runChain (chunk); // the buffer now holds the output, scratch the wet signal
+    runChain (chunk, params); // the buffer now holds the output, scratch the wet signal
 
     // While a loudness is known the loss is measured on the wet signal too.
     const double loudness = active ? learnLoudness (chunk) : NoLoudness;
@@ -189,7 +189,7 @@ void Engine::updateControls (const Chunk& chunk, const Params& params) noexcept
     isCompressing = waterSmooth + overSmooth > 0.001f;
 }
 
-void Engine::runChain (const Chunk& chunk) noexcept
+void Engine::runChain (const Chunk& chunk, const Params& params) noexcept
 {
     // Three passes over the chunk, each short enough for the compiler to keep its state in
     // registers: the wet path up to the limiter, the limiter, then the crossfade.
@@ -197,7 +197,7 @@ void Engine::runChain (const Chunk& chunk) noexcept
     float* wet1 = scratch.getWritePointer (1);
     shapeWet (chunk, wet0, wet1);
     limiter.process (wet0, wet1, chunk.length);
-    mixOutput (chunk, wet0, wet1);
+    mixOutput (chunk, params, wet0, wet1);
 }
 
 void Engine::shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept
@@ -231,13 +231,14 @@ void Engine::shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept
     compressAndSaturate (wet0, wet1, isCompressing ? reductionDb.data() : nullptr, chunk.length, saturation, lanes);
 }
 
-void Engine::mixOutput (const Chunk& chunk, const float* wet0, const float* wet1) noexcept
+void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* wet0, const float* wet1) noexcept
 {
     // Legend: x = input sample, d = the dry input delayed as much as the wet path,
     // out = the crossfade of d and wet.
     const int delayLength = (int) dry0.size();
     const bool isStereo = chunk.used > 1;
     const float mc = mixSmoothing, target = mixTarget;
+    const bool isBypassed = params.bypassed;
 
     // copy back variables
     float m = mix, inPeak = columnInputPeak, outPeak = columnOutputPeak;
@@ -258,9 +259,11 @@ void Engine::mixOutput (const Chunk& chunk, const float* wet0, const float* wet1
         else if (target == 1.0f && m > 0.99999f)
             m = 1.0f;
 
-        // At mix 0 the output is the delayed input itself, bit for bit.
-        const float out0 = m == 0.0f ? d0 : d0 + (wet0[i] - d0) * m;
-        const float out1 = m == 0.0f ? d1 : d1 + (wet1[i] - d1) * m;
+        // At mix 0, and while the host bypasses, the output is the delayed input itself, bit
+        // for bit: in time with the master, so a bypass switch never jumps.
+        const bool isDry = m == 0.0f || isBypassed;
+        const float out0 = isDry ? d0 : d0 + (wet0[i] - d0) * m;
+        const float out1 = isDry ? d1 : d1 + (wet1[i] - d1) * m;
         chunk.ch0[i] = out0;
         if (isStereo)
             chunk.ch1[i] = out1;

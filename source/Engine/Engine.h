@@ -92,9 +92,9 @@ private:
     void processChunk (const Chunk& chunk, const Params& params, bool learn) noexcept;
     bool isActive (const Chunk& chunk, bool learn) const noexcept;
     void updateControls (const Chunk& chunk, const Params& params) noexcept;
-    void runChain (const Chunk& chunk) noexcept;
+    void runChain (const Chunk& chunk, const Params& params) noexcept;
     void shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept;
-    void mixOutput (const Chunk& chunk, const float* wet0, const float* wet1) noexcept;
+    void mixOutput (const Chunk& chunk, const Params& params, const float* wet0, const float* wet1) noexcept;
     /** Adds the chunk to the time heard; returns the loudness heard, blended with what was restored. */
     double learnLoudness (const Chunk& chunk) noexcept;
     void measureLoss (const Chunk& chunk) noexcept;

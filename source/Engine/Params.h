@@ -33,6 +33,7 @@ struct Params
     int seed = 0;       // index into seeds()
     float sun = 0.0f;   // Sun percent / 100, -1 (darker) to +1 (brighter)
     bool listen = true; // true = After, false = Before
+    bool bypassed = false; // the host's bypass: the output is the input, delayed as the master is
 };
 
 /** What the engine knows about the track. */

@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Processor.h"
+#include "Editor/Editor.h"
 
 #include <cmath>
 
@@ -65,6 +66,16 @@ void Processor::reset()
 
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    process (buffer, false);
+}
+
+void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void Processor::process (juce::AudioBuffer<float>& buffer, bool isBypassed) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
 
     // Forget first, so that a state loaded after "NEW TRACK" is what remains.
@@ -79,7 +90,9 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             restoreRequested.store (true); // a load is being written: take it next block
     }
 
-    engine.process (buffer, currentParams(), true);
+    Params params = currentParams();
+    params.bypassed = isBypassed;
+    engine.process (buffer, params, true);
     publishedIn.store ((float) engine.learned.in.load (std::memory_order_relaxed));
 
     float peak = 0.0f;
@@ -102,7 +115,7 @@ bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new Editor (*this);
 }
 
 } // namespace plenth

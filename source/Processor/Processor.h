@@ -32,6 +32,10 @@ public:
         processing without preparing again; keeps what was learned and the meters. */
     void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    /** While the host bypasses: the input, delayed by the reported latency, so the track keeps
+        its place in time when bypass is switched either way. Learning and meters go on. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     using juce::AudioProcessor::processBlock;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -58,6 +62,8 @@ public:
     std::atomic<float> publishedIn { (float) NoLoudness }; // learned loudness as the editor shows it
 
 private:
+    void process (juce::AudioBuffer<float>&, bool isBypassed) noexcept;
+
     std::atomic<bool> forgetRequested { false };
     std::atomic<bool> restoreRequested { false };
     LearnedHandOff pendingLearned;               // written before restoreRequested is set

@@ -1,0 +1,104 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+// What the window says: the loudness readouts, the status line that guides the user, and
+// the painting of the header and the deck.
+#include "Editor.h"
+#include "EditorLayout.h"
+
+namespace plenth
+{
+using namespace layout;
+
+namespace
+{
+    const juce::String dash { juce::CharPointer_UTF8 ("\xe2\x80\x94") };
+
+    /** The value to the nearest tenth, halves away from zero (a stream would round them to
+        even): -14.25 reads -14.3. */
+    juce::String oneDecimal (double value) { return juce::String (std::round (value * 10.0) / 10.0, 1); }
+
+    juce::String loudnessReadout (float lufs)
+    {
+        return lufs < lowestValidLoudness ? dash : oneDecimal (lufs) + " LUFS";
+    }
+
+    /** Minutes and seconds heard, as 1:05 (no hours field). */
+    juce::String heardTime (int seconds)
+    {
+        return juce::String (seconds / 60) + ":" + juce::String (seconds % 60).paddedLeft ('0', 2);
+    }
+
+    int seedIndex (float rawSeed)
+    {
+        return juce::jlimit (0, (int) seeds().size() - 1, (int) rawSeed);
+    }
+} // namespace
+
+void Editor::refresh()
+{
+    const auto& engine = processor.engine;
+    shortTermText = loudnessReadout (engine.inputShortTerm.load()) + juce::String (juce::CharPointer_UTF8 ("  \xe2\x86\x92  "))
+                    + loudnessReadout (engine.outputShortTerm.load());
+    integratedText = loudnessReadout (engine.outputIntegrated.load());
+    const float truePeak = engine.truePeakMax.load();
+    truePeakText = truePeak < -100.0f ? dash : oneDecimal (truePeak) + " dBTP";
+
+    const Params params = processor.currentParams();
+    const int seconds = (int) engine.secondsHeard.load();
+    const juce::String heard = heardTime (seconds);
+    const float learned = processor.publishedIn.load();
+    if (! (learned > lowestValidLoudness))
+        statusText = "Press play in your DAW: KOV Plenth listens to your track while it plays. Then pour the watering can over the garden.";
+    else if (seconds <= 59)
+        statusText = "Listening, heard " + heard + ". Play the whole song once so it knows how loud it is overall.";
+    else if (params.water < 0.005f)
+        statusText = "Your track: " + oneDecimal (learned) + " LUFS (heard " + heard + "). Water it to plenth the master.";
+    else
+        statusText = "Your track: " + oneDecimal (learned) + " LUFS (heard " + heard + "). Aiming for " + oneDecimal (engine.targetLufs (params)) + " LUFS.";
+
+    // the exchange takes every peak since the last tick, so none is lost between two
+    meter.setLevel (processor.outputPeak.exchange (0.0f));
+    repaint (loudnessColumn());
+    repaint (statusLine());
+}
+
+juce::String Editor::seedDescription() const
+{
+    const auto& seed = seeds()[(size_t) seedIndex (processor.state.getRawParameterValue (pid::seed)->load())];
+    return juce::String (seed.name) + ": " + juce::String ((int) seed.lufs) + " LUFS, " + seed.description
+           + ". The flowers bloom in the seed's colour at 100 %.";
+}
+
+void Editor::paint (juce::Graphics& g)
+{
+    const int d = deckR.getY();
+    g.fillAll (theme::colour::bg);
+    theme::drawHeader (g, getWidth(), logo.get(), "Plenth", juce::String (juce::CharPointer_UTF8 ("Water your master  \xc2\xb7  free")));
+    theme::drawPlate (g, deckR.toFloat(), 8.0f);
+    for (const auto& s : sections)
+        theme::drawSectionTitle (g, s.title, juce::Rectangle<int> (s.x, d + 10, s.width, 16).toFloat());
+
+    g.setFont (theme::body (12.5f, false));
+    g.setColour (theme::colour::textDim);
+    g.drawFittedText (seedDescription(), seedDescriptionArea(), juce::Justification::topLeft, 2);
+    g.setColour (theme::colour::text.withAlpha (0.85f));
+    g.drawFittedText (statusText, { 30, d + 120, 588, 34 }, juce::Justification::centredLeft, 2);
+
+    const struct
+    {
+        const char* caption;
+        const juce::String& value;
+        int y;
+    } readouts[] = { { "SHORT-TERM  IN > OUT", shortTermText, d + 32 }, { "INTEGRATED OUT", integratedText, d + 70 }, { "TRUE PEAK", truePeakText, d + 108 } };
+    for (const auto& r : readouts)
+    {
+        g.setFont (theme::caption (9.5f));
+        g.setColour (theme::colour::textFaint);
+        g.drawText (r.caption, 874, r.y, 170, 12, juce::Justification::centredLeft, false);
+        g.setFont (theme::display (13.5f, false));
+        g.setColour (theme::colour::text);
+        g.drawText (r.value, 874, r.y + 13, 170, 18, juce::Justification::centredLeft, true);
+    }
+}
+
+} // namespace plenth

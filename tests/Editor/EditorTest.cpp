@@ -1,0 +1,229 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#include "Editor/Editor.h"
+#include "support/Pictures.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace plenth;
+using namespace plenth::test;
+
+namespace
+{
+const juce::String dash { juce::CharPointer_UTF8 ("\xe2\x80\x94") };
+const juce::String arrow { juce::CharPointer_UTF8 ("  \xe2\x86\x92  ") };
+
+struct EditorFixture : ::testing::Test
+{
+    void setPlain (const juce::String& id, float value)
+    {
+        auto* p = processor.state.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    void play (juce::AudioBuffer<float> audio)
+    {
+        juce::MidiBuffer midi;
+        forEachBlock (audio, 512, [&] (auto& block)
+                      { processor.processBlock (block, midi); });
+    }
+
+    static juce::AudioBuffer<float> silence (int samples)
+    {
+        juce::AudioBuffer<float> b (2, samples);
+        b.clear();
+        return b;
+    }
+
+    Processor processor;
+};
+
+using EditorTexts = EditorFixture;
+using EditorWindow = EditorFixture;
+} // namespace
+
+TEST_F (EditorTexts, FreshInstanceShowsDashesAndTheFirstMessage)
+{
+    Editor editor (processor);
+    EXPECT_EQ (editor.shortTermText, dash + arrow + dash);
+    EXPECT_EQ (editor.integratedText, dash);
+    EXPECT_EQ (editor.truePeakText, dash);
+    EXPECT_TRUE (editor.statusText.startsWith ("Press play in your DAW: KOV Plenth listens"));
+    EXPECT_EQ (editor.meter.getShownLevel(), 0.0f);
+}
+
+TEST_F (EditorTexts, StatusAndReadoutsFollowWhatIsPublished)
+{
+    const struct
+    {
+        const char* what;
+        float learned, seconds, water, integrated, truePeak;
+        const char* status;
+        const char* integratedText;
+        const char* truePeakText;
+    } cases[] = {
+        { "the readouts show their lowest values", -200.0f, 0.0f, 0.0f, -69.0f, -100.0f,
+          "Press play in your DAW: KOV Plenth listens to your track while it plays. Then pour the watering can over the garden.", "-69.0 LUFS", "-100.0 dBTP" },
+        { "a learned -69 counts as nothing learned", -69.0f, 100.0f, 0.0f, -69.1f, -100.1f,
+          "Press play in your DAW: KOV Plenth listens to your track while it plays. Then pour the watering can over the garden.", "\xe2\x80\x94", "\xe2\x80\x94" },
+        { "59.9 s is still listening", -20.0f, 59.9f, 0.0f, -14.25f, -1.04f,
+          "Listening, heard 0:59. Play the whole song once so it knows how loud it is overall.", "-14.3 LUFS", "-1.0 dBTP" },
+        { "a minute heard, Water under 0.5 %", -20.0f, 60.0f, 0.4f, -20.0f, -3.0f,
+          "Your track: -20.0 LUFS (heard 1:00). Water it to plenth the master.", "-20.0 LUFS", "-3.0 dBTP" },
+        { "Water at 0.5 % aims", -20.0f, 3725.0f, 0.5f, -20.0f, -3.0f,
+          "Your track: -20.0 LUFS (heard 62:05). Aiming for -20.0 LUFS.", "-20.0 LUFS", "-3.0 dBTP" },
+        { "Water at 100 % aims at the seed", -22.04f, 75.0f, 100.0f, -14.0f, -1.0f,
+          "Your track: -22.0 LUFS (heard 1:15). Aiming for -14.0 LUFS.", "-14.0 LUFS", "-1.0 dBTP" },
+    };
+    for (const auto& c : cases)
+    {
+        processor.engine.learned.in.store (c.learned); // what targetLufs works from
+        processor.publishedIn.store (c.learned);
+        processor.engine.secondsHeard.store (c.seconds);
+        processor.engine.outputIntegrated.store (c.integrated);
+        processor.engine.truePeakMax.store (c.truePeak);
+        setPlain (pid::water, c.water);
+        Editor editor (processor);
+        EXPECT_EQ (editor.statusText, juce::String (juce::CharPointer_UTF8 (c.status))) << c.what;
+        EXPECT_EQ (editor.integratedText, juce::String (juce::CharPointer_UTF8 (c.integratedText))) << c.what;
+        EXPECT_EQ (editor.truePeakText, juce::String (juce::CharPointer_UTF8 (c.truePeakText))) << c.what;
+    }
+}
+
+TEST_F (EditorTexts, ALoadedStateShowsBeforeAnyAudio)
+{
+    Processor source;
+    source.engine.restore ({ -18.5, -18.5, 2.0, 90.0 });
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    processor.prepareToPlay (48000.0, 512); // the engine takes the loaded values here
+    Editor editor (processor);
+    EXPECT_EQ (editor.statusText, "Your track: -18.5 LUFS (heard 1:30). Water it to plenth the master.");
+}
+
+TEST_F (EditorTexts, SeedDescriptionFollowsTheSeed)
+{
+    Editor editor (processor);
+    EXPECT_EQ (editor.seedDescription(), "Streaming: -14 LUFS, Spotify, Apple Music, YouTube. The flowers bloom in the seed's colour at 100 %.");
+    setPlain (pid::seed, 2.0f);
+    EXPECT_EQ (editor.seedDescription(), "Club: -9 LUFS, loud for DJ sets. The flowers bloom in the seed's colour at 100 %.");
+}
+
+TEST_F (EditorWindow, LayoutIsFixed)
+{
+    Editor editor (processor);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 1100, 720));
+    EXPECT_FALSE (editor.isResizable());
+    const struct
+    {
+        juce::Component& c;
+        juce::Rectangle<int> bounds;
+    } places[] = {
+        { editor.newTrackButton, { 962, 12, 124, 32 } }, { editor.garden, { 14, 66, 1072, 470 } },
+        { editor.listenSelector, { 30, 580, 210, 34 } }, { editor.seedSelector, { 262, 580, 356, 40 } },
+        { editor.waterKnob, { 640, 574, 104, 116 } }, { editor.sunKnob, { 750, 574, 104, 116 } },
+        { editor.resetButton, { 980, 620, 62, 24 } }, { editor.meter, { 1052, 576, 14, 104 } },
+    };
+    for (const auto& p : places)
+        EXPECT_EQ (p.c.getBounds(), p.bounds) << p.c.getName();
+    EXPECT_TRUE (editor.waterKnob.getSlider().getTooltip().startsWith ("How much you water"));
+    EXPECT_TRUE (editor.sunKnob.getSlider().getTooltip().startsWith ("Sun: darker"));
+}
+
+TEST_F (EditorWindow, NewTrackAndResetWhileStoppedAndWhilePlaying)
+{
+    processor.prepareToPlay (48000.0, 512);
+    play (sine (2, 4.0, 48000.0, 1000.0, 0.5));
+    Editor editor (processor);
+    ASSERT_FALSE (editor.statusText.startsWith ("Press play"));
+    ASSERT_GT (processor.engine.outputIntegrated.load(), -69.0f);
+
+    // host stopped: NEW TRACK shows at the next tick; RESET waits for audio
+    editor.resetButton.triggerClick();
+    editor.newTrackButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    editor.refresh();
+    EXPECT_TRUE (editor.statusText.startsWith ("Press play"));
+    EXPECT_GT (processor.engine.outputIntegrated.load(), -69.0f) << "nothing changes until audio runs";
+
+    play (silence (512));
+    EXPECT_LT (processor.engine.outputIntegrated.load(), -69.0f) << "the meters were reset at the next chunk";
+    EXPECT_LT (processor.engine.learned.in.load(), -69.0) << "and what was learned is gone";
+
+    // playing: the next block acts on both
+    play (sine (2, 4.0, 48000.0, 1000.0, 0.5));
+    editor.resetButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    play (silence (512));
+    EXPECT_LT (processor.engine.outputIntegrated.load(), -69.0f);
+    EXPECT_GT (processor.engine.learned.in.load(), -69.0) << "RESET keeps what was learned";
+}
+
+TEST_F (EditorWindow, HostAutomationLightsTheSelectors)
+{
+    Editor editor (processor);
+    setPlain (pid::listen, 0.0f);
+    EXPECT_TRUE (editor.listenSelector.getButton (0).getToggleState());
+    EXPECT_FALSE (editor.listenSelector.getButton (1).getToggleState());
+    setPlain (pid::seed, 1.0f);
+    EXPECT_TRUE (editor.seedSelector.getButton (1).getToggleState());
+    EXPECT_FALSE (editor.seedSelector.getButton (0).getToggleState());
+}
+
+TEST_F (EditorWindow, ALogoThatIsNoPictureLeavesTheHeaderWithoutIt)
+{
+    const char garbage[] = "<svg this is not";
+    EXPECT_EQ (Editor::parseLogo (garbage, sizeof (garbage)), nullptr);
+    EXPECT_EQ (Editor::parseLogo (nullptr, 0), nullptr);
+
+    Editor editor (processor);
+    ASSERT_NE (editor.logo, nullptr);
+    const auto withLogo = snapshot (editor);
+    editor.logo.reset();
+    const auto without = snapshot (editor);
+    EXPECT_TRUE (looksLike (without, 550, 714, theme::colour::bg, 2)) << "the window still paints";
+    EXPECT_NE (withLogo.getPixelAt (30, 28), without.getPixelAt (30, 28)) << "where the logo was";
+    EXPECT_EQ (withLogo.getPixelAt (1000, 28), without.getPixelAt (1000, 28)) << "the rest of the header is the same";
+}
+
+TEST_F (EditorWindow, ReopeningKeepsLearnedLoudnessParametersAndMeters)
+{
+    processor.prepareToPlay (48000.0, 512);
+    setPlain (pid::water, 100.0f);
+    setPlain (pid::sun, -40.0f);
+    auto editor = std::make_unique<Editor> (processor);
+    play (sine (2, 4.0, 48000.0, 1000.0, 0.3));
+    editor->refresh();
+    const auto integrated = editor->integratedText, status = editor->statusText;
+    editor.reset();
+
+    play (silence (256)); // peaks gather while no window is open
+    processor.outputPeak.store (0.5f);
+    editor = std::make_unique<Editor> (processor);
+    EXPECT_EQ (editor->integratedText, integrated);
+    EXPECT_EQ (editor->statusText, status);
+    EXPECT_EQ (processor.state.getRawParameterValue (pid::sun)->load(), -40.0f);
+    EXPECT_GT (editor->meter.getShownLevel(), 0.0f) << "the first refresh shows the peak gathered meanwhile";
+}
+
+TEST_F (EditorWindow, Picture)
+{
+    processor.prepareToPlay (48000.0, 512);
+    setPlain (pid::water, 100.0f);
+    play (sine (2, 3.0, 48000.0, 220.0, 0.3));
+    Editor editor (processor);
+    for (int f = 0; f < 30; ++f)
+    {
+        play (sine (2, 1.0 / 60.0, 48000.0, 220.0, 0.3));
+        editor.garden.advance (f * 1000.0 / 60.0);
+        editor.refresh();
+    }
+    const auto image = snapshot (editor);
+    savePicture (image, "editor-in-process");
+    EXPECT_TRUE (looksLike (image, 4, 700, theme::colour::bg, 2));
+}
