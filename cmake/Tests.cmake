@@ -37,14 +37,17 @@ if(PLENTH_PLUGIN)
         tests/GardenView/GardenModelTest.cpp
         tests/GardenView/GardenCanTest.cpp
         tests/GardenView/GardenPictureTest.cpp
-        tests/Editor/EditorTest.cpp)
+        tests/Editor/EditorTest.cpp
+        tests/Editor/HostedWindowTest.cpp)
     add_executable(plenth_plugin_tests ${plenth_plugin_test_sources})
     plenth_own_sources(${plenth_plugin_test_sources})
     target_compile_definitions(plenth_plugin_tests PRIVATE
         "PLENTH_VERSION=\"${PROJECT_VERSION}\""
         "PLENTH_VST3_BUNDLE=\"$<TARGET_FILE_DIR:Plenth_VST3>/../..\""
         "PLENTH_PICTURE_DIR=\"${CMAKE_CURRENT_BINARY_DIR}/look\"")
-    target_link_libraries(plenth_plugin_tests PRIVATE plenth_plugin_code plenth_signals plenth_test_support plenth_warnings)
+    # the hosted window's pictures are read back from the X server
+    find_package(X11 REQUIRED)
+    target_link_libraries(plenth_plugin_tests PRIVATE plenth_plugin_code plenth_signals plenth_test_support plenth_warnings X11::X11)
     add_dependencies(plenth_plugin_tests Plenth_VST3)
     gtest_discover_tests(plenth_plugin_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS processor)
 

@@ -3,6 +3,7 @@
 //
 // Loads the built .vst3 the way a host does, through JUCE's own VST3 hosting.
 #include "support/BusLayouts.h"
+#include "support/HostedPlugin.h"
 #include "support/Signals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,26 +12,12 @@
 
 namespace
 {
-const juce::File bundle { PLENTH_VST3_BUNDLE };
-
-std::unique_ptr<juce::PluginDescription> describe()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
-    return found.isEmpty() ? nullptr : std::make_unique<juce::PluginDescription> (*found[0]);
-}
+using plenth::test::describeBuiltPlugin;
+const auto& bundle = plenth::test::builtBundle();
 
 std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0)
 {
-    juce::VST3PluginFormat format;
-    const auto description = describe();
-    if (description == nullptr)
-        return nullptr;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*description, sampleRate, 512, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
+    return plenth::test::loadBuiltPlugin (sampleRate);
 }
 
 juce::String attributeOfSavedState (juce::AudioPluginInstance& instance, const char* name)
@@ -58,7 +45,7 @@ juce::String attributeOfSavedState (juce::AudioPluginInstance& instance, const c
 TEST (Vst3Host, DescribesThePlugin)
 {
     ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
-    const auto d = describe();
+    const auto d = describeBuiltPlugin();
     ASSERT_NE (d, nullptr);
     EXPECT_EQ (d->name, "KOV Plenth");
     EXPECT_EQ (d->manufacturerName, "Kovarin");

@@ -1,0 +1,174 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The window as a host shows it: the built VST3 loaded through JUCE's VST3 hosting, its editor
+// opened on the (virtual) screen while audio plays, and the screen read back from the X server,
+// since the plug-in draws into a window of its own. Writes window-*.png and checks colours at
+// known points.
+#include "support/HostedPlugin.h"
+#include "support/Pictures.h"
+#include "support/Signals.h"
+#include "support/SyntheticSong.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace plenth::test;
+
+namespace
+{
+constexpr int width = 1100, height = 720;
+const juce::Point<int> garden { 14, 66 };
+const juce::Colour background (0xff121519), board (0xfff7e6c4), okCol (0xff2e8a47), badCol (0xffc0392b), skyTop (0xffa9d8ee);
+
+/** Xvfb runs no window manager, so a window's hints name atoms that no one registered; the
+    errors that earns are harmless, where Xlib's default handler would end the process. */
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+/** What the X server shows in the rectangle, as an image. */
+juce::Image readScreen (juce::Rectangle<int> area)
+{
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return image;
+    XImage* shot = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
+                              (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    if (shot != nullptr)
+    {
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (shot, x, y);
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & shot->red_mask) >> 16), (juce::uint8) ((pixel & shot->green_mask) >> 8),
+                                                      (juce::uint8) (pixel & shot->blue_mask)));
+            }
+        XDestroyImage (shot);
+    }
+    XCloseDisplay (display);
+    return image;
+}
+
+struct HostedWindow : ::testing::Test
+{
+    void SetUp() override
+    {
+        instance = loadBuiltPlugin();
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (48000.0, 512);
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor.reset();
+        instance.reset();
+    }
+
+    /** Sets a hosted parameter (0 Water, 1 Seed, 2 Sun, 3 Listen) to a normalised value. */
+    void set (int index, float normalised) { instance->getParameters()[index]->setValueNotifyingHost (normalised); }
+
+    void feed (const juce::AudioBuffer<float>& audio, int start, int length)
+    {
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block (2, 512);
+        for (int at = start; at < start + length; at += 512)
+        {
+            const int n = std::min (512, start + length - at);
+            block.setSize (2, n, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, audio, ch, at, n);
+            instance->processBlock (block, midi);
+        }
+    }
+
+    void openWindow()
+    {
+        XSetErrorHandler (ignoreXError);
+        editor.reset (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->toFront (false);
+    }
+
+    /** Plays the audio from `start` while the window is open, three times faster than real
+        time, giving the host's message loop a frame after each 50 ms of audio. */
+    void playShowing (const juce::AudioBuffer<float>& audio, int start, int length)
+    {
+        for (int at = start; at < start + length; at += 2400)
+        {
+            feed (audio, at, std::min (2400, start + length - at));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (16);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    }
+
+    juce::Image picture (const juce::String& name)
+    {
+        auto image = readScreen ({ 0, 0, width, height });
+        savePicture (image, "window-" + name);
+        return image;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+const juce::AudioBuffer<float>& song()
+{
+    static const auto s = plenth::syntheticSong (48000.0, 60.0);
+    return s;
+}
+} // namespace
+
+TEST_F (HostedWindow, Fresh)
+{
+    openWindow();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    const auto image = picture ("fresh");
+    EXPECT_EQ (editor->getWidth(), width);
+    EXPECT_EQ (editor->getHeight(), height);
+    EXPECT_TRUE (looksLike (image, 550, 714, background, 2)) << "the window's background";
+    EXPECT_TRUE (looksLike (image, garden.x + 346, garden.y + 190, board, 2)) << "the waiting sign";
+}
+
+TEST_F (HostedWindow, RipeAfterAMinuteAtWaterOneHundred)
+{
+    set (0, 100.0f / 130.0f);
+    const auto& audio = song();
+    feed (audio, 0, 60 * 48000);
+    openWindow();
+    playShowing (audio, 24 * 48000, 9 * 48000); // the chorus, after the whole song once
+    const auto image = picture ("ripe");
+    EXPECT_TRUE (looksLike (image, garden.x + 205, garden.y + 30, okCol, 3)) << "the ripe dot";
+    EXPECT_TRUE (looksLike (image, garden.x + 10, garden.y + 2, skyTop, 4)) << "a clear sky";
+}
+
+TEST_F (HostedWindow, ClubAtWaterOneHundredThirtyIsTooLoud)
+{
+    set (0, 1.0f);
+    set (1, 1.0f);
+    const auto& audio = song();
+    feed (audio, 0, 60 * 48000);
+    openWindow();
+    playShowing (audio, 24 * 48000, 9 * 48000); // the chorus, after the whole song once
+    const auto image = picture ("too-loud");
+    const auto dot = image.getPixelAt (garden.x + 205, garden.y + 30);
+    EXPECT_TRUE (looksLike (image, garden.x + 205, garden.y + 30, badCol, 3) || looksLike (image, garden.x + 205, garden.y + 30, juce::Colour (0xffc77a1e), 3))
+        << "dying or wilting: " << dot.toDisplayString (true);
+}
+
+TEST_F (HostedWindow, SunDark)
+{
+    set (0, 100.0f / 130.0f);
+    set (2, 0.0f);
+    const auto& audio = song();
+    feed (audio, 0, 60 * 48000);
+    openWindow();
+    playShowing (audio, 24 * 48000, 9 * 48000); // the chorus, after the whole song once
+    const auto image = picture ("sun-dark");
+    EXPECT_TRUE (looksLike (image, garden.x + 10, garden.y + 2, skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f), 6)) << "a greyed sky";
+}
