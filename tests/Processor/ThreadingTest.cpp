@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 // Tests where the message thread and the audio thread run at once. They also run in a
 // ThreadSanitizer build, which reports any data race between the two.
+#include "Editor/Editor.h"
 #include "GardenView/GardenView.h"
 #include "Processor/Processor.h"
 
@@ -135,4 +136,38 @@ TEST (Threading, GardenReadsColumnsWhileAudioRuns)
     EXPECT_TRUE (garden.alive);
     EXPECT_GT (garden.newest, 0);
     EXPECT_GT (garden.gardenLufs, -40.0f);
+}
+
+TEST (Threading, EditorOpensAndClosesWhileAudioRuns)
+{
+    // A host may open and close the window at any moment while the audio thread plays.
+    Processor p;
+    p.prepareToPlay (48000.0, 512);
+    p.state.getParameter (pid::water)->setValueNotifyingHost (0.75f);
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> block (2, 512);
+                           juce::MidiBuffer midi;
+                           juce::Random random (5);
+                           while (running.load())
+                           {
+                               for (int ch = 0; ch < 2; ++ch)
+                                   for (int i = 0; i < 512; ++i)
+                                       block.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+                               p.processBlock (block, midi);
+                           }
+                       });
+
+    for (int round = 0; round < 50; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+        auto& window = dynamic_cast<Editor&> (*editor);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // the timer ticks
+        window.refresh();
+        EXPECT_EQ (window.getWidth(), 1100);
+    }
+    running.store (false);
+    audio.join();
+    EXPECT_GT (p.engine.learned.in.load(), -69.0) << "the audio thread learned meanwhile";
 }

@@ -124,3 +124,44 @@ TEST (Vst3Host, StateTravelsToASecondInstance)
     EXPECT_EQ (attributeOfSavedState (*second, "learnedIn"), learnedIn);
     EXPECT_EQ (attributeOfSavedState (*second, "learnedSeconds"), attributeOfSavedState (*first, "learnedSeconds"));
 }
+
+TEST (Vst3Host, BypassKeepsTheMastersDelay)
+{
+    // An impulse every 1000 samples; the host switches its Bypass on and off mid-stream. Every
+    // impulse must come out the reported latency later, processed or bypassed.
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 256);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    const int latency = instance->getLatencySamples();
+    ASSERT_EQ (latency, 75);
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+
+    constexpr int blocks = 60, blockSize = 256, spacing = 1000;
+    juce::AudioBuffer<float> in (2, blocks * blockSize), out (2, blocks * blockSize);
+    in.clear();
+    for (int i = 0; i < in.getNumSamples(); i += spacing)
+        for (int ch = 0; ch < 2; ++ch)
+            in.setSample (ch, i, 0.5f);
+
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        bypass->setValueNotifyingHost (b >= 20 && b < 40 ? 1.0f : 0.0f); // on for the middle third
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, in, ch, b * blockSize, blockSize);
+        instance->processBlock (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+    }
+
+    // At Water 0 the processed path is the delayed input too, so every sample must match.
+    for (int i = 0; i < out.getNumSamples(); ++i)
+    {
+        const float expected = i >= latency ? in.getSample (0, i - latency) : 0.0f;
+        ASSERT_EQ (out.getSample (0, i), expected) << "sample " << i << " (block " << i / blockSize << ")";
+        ASSERT_EQ (out.getSample (1, i), expected) << "sample " << i;
+    }
+}

@@ -4,6 +4,7 @@
 // The window's frame budget: the garden's frame step, its paint at the editor's size on JUCE's
 // software renderer into an image, and the editor's whole frame. A frame at 60 Hz has 16.7 ms
 // for everything, the host's own drawing included. Read the _median rows (seven runs).
+#include "Editor/Editor.h"
 #include "GardenView/GardenView.h"
 #include "Theme.h"
 
@@ -100,8 +101,38 @@ void gardenPaint (benchmark::State& state)
     }
     state.counters["columns"] = (double) (busy.garden.newest - (std::int64_t) std::floor (busy.garden.scroll) + 201);
 }
+void editorFrame (benchmark::State& state)
+{
+    // one tick of the window's timer (the garden's step, the readouts) and a repaint of the
+    // whole window, as after the host uncovers it
+    Processor processor;
+    Editor editor (processor);
+    editor.setVisible (true);
+    auto* water = processor.state.getParameter (pid::water);
+    water->setValueNotifyingHost (water->convertTo0to1 (115.0f));
+    double now = 0.0;
+    int frames = 0;
+    const auto tick = [&]
+    {
+        if (++frames % 5 < 3)
+            pushColumn (processor.engine, songPeak (frames), -14.0f);
+        now += frameMs;
+        editor.garden.advance (now);
+        editor.refresh();
+    };
+    for (int f = 0; f < 12 * 60; ++f)
+        tick();
+    juce::Image image (juce::Image::RGB, 1100, 720, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        tick();
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+    }
+}
 } // namespace
 
+BENCHMARK (editorFrame)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (gardenAdvance)->Unit (benchmark::kMicrosecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (gardenPaint)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
 
