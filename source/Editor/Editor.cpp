@@ -24,8 +24,10 @@ Editor::Editor (Processor& p)
 
     newTrackButton.setTooltip ("Working on another song? Let the plug-in forget what it drank, then water again while the new track plays.");
     resetButton.setTooltip ("Reset the integrated loudness and the true-peak hold.");
-    newTrackButton.onClick = [this] { processor.forget(); };
-    resetButton.onClick = [this] { processor.engine.resetMeters.store (true); };
+    newTrackButton.onClick = [this]
+    { processor.forget(); };
+    resetButton.onClick = [this]
+    { processor.engine.resetMeters.store (true); };
     addAndMakeVisible (newTrackButton);
     addAndMakeVisible (resetButton);
 
@@ -36,7 +38,8 @@ Editor::Editor (Processor& p)
     addAndMakeVisible (seedSelector);
     // The seed's line belongs to the deck, which is painted only when asked: a new seed,
     // clicked or automated, asks at once.
-    seedSelector.onChange = [this] (int) { repaint (seedDescriptionArea()); };
+    seedSelector.onChange = [this] (int)
+    { repaint (seedDescriptionArea()); };
     addAndMakeVisible (waterKnob);
     addAndMakeVisible (sunKnob);
     waterKnob.getSlider().setTooltip ("How much you water: 0 % = your track as it is, 100 % = mastered to the seed's loudness, above 100 % = too much (louder, squashed).");

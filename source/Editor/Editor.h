@@ -17,7 +17,8 @@ namespace plenth
     the output meter and "RESET". It owns no audio state: every control is bound to a
     parameter or sends a request, so a host may close and reopen it at any time. A 60 Hz
     timer advances the garden and refreshes the readouts. Message thread only. */
-class Editor : public juce::AudioProcessorEditor, private juce::Timer
+class Editor : public juce::AudioProcessorEditor
+    , private juce::Timer
 {
 public:
     explicit Editor (Processor& p);

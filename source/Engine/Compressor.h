@@ -2,8 +2,6 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-
-
 namespace plenth
 {
 

@@ -29,10 +29,10 @@ const std::vector<Seed>& seeds();
 /** The parameter snapshot for one call of Engine::process. */
 struct Params
 {
-    float water = 0.0f; // Water percent / 100, 0 to 1.3
-    int seed = 0;       // index into seeds()
-    float sun = 0.0f;   // Sun percent / 100, -1 (darker) to +1 (brighter)
-    bool listen = true; // true = After, false = Before
+    float water = 0.0f;    // Water percent / 100, 0 to 1.3
+    int seed = 0;          // index into seeds()
+    float sun = 0.0f;      // Sun percent / 100, -1 (darker) to +1 (brighter)
+    bool listen = true;    // true = After, false = Before
     bool bypassed = false; // the host's bypass: the output is the input, delayed as the master is
 };
 

@@ -10,53 +10,53 @@ namespace plenth::voicing
 {
 
 // Water
-constexpr double overWaterRange = 0.3;        // 100 % to 130 %, as a fraction of Water
-constexpr double overWaterBoostLu = 4.5;      // extra target loudness at 130 %
+constexpr double overWaterRange = 0.3;           // 100 % to 130 %, as a fraction of Water
+constexpr double overWaterBoostLu = 4.5;         // extra target loudness at 130 %
 constexpr double controlSmoothingSeconds = 0.05; // Water and over-watering follow the knob
 
 // Make-up gain
 constexpr double minGainDb = -24.0, maxGainDb = 30.0;
 constexpr double gainSlewDbPerSecond = 4.0;
-constexpr double gainSmoothingSeconds = 0.4;  // per-sample glide onto each chunk's gain
-constexpr double mixSmoothingSeconds = 0.02;  // Before/After crossfade
+constexpr double gainSmoothingSeconds = 0.4; // per-sample glide onto each chunk's gain
+constexpr double mixSmoothingSeconds = 0.02; // Before/After crossfade
 
 // Learning
-constexpr double activityThreshold = 1.0e-6;  // mean square of -60 dBFS: below it nothing is learned
-constexpr double lossMemorySeconds = 8.0;     // the loss measurement forgets with this time constant
-constexpr double lossSettleSeconds = 10.0;    // a restored loss stands this long
+constexpr double activityThreshold = 1.0e-6; // mean square of -60 dBFS: below it nothing is learned
+constexpr double lossMemorySeconds = 8.0;    // the loss measurement forgets with this time constant
+constexpr double lossSettleSeconds = 10.0;   // a restored loss stands this long
 constexpr double maxLossDb = 20.0;
-constexpr double lossInputGateLufs = -60.0;   // quieter passages teach nothing about the loss
+constexpr double lossInputGateLufs = -60.0; // quieter passages teach nothing about the loss
 
 // Tone (Audio EQ Cookbook sections)
-constexpr double highPassHz = 22.0;           // fourth order: two identical sections
-constexpr double highPassTwiceQ = 1.414;     // alpha = sin(w) / (2 Q): Q = 0.707
+constexpr double highPassHz = 22.0;      // fourth order: two identical sections
+constexpr double highPassTwiceQ = 1.414; // alpha = sin(w) / (2 Q): Q = 0.707
 constexpr double mudCutHz = 300.0;
 constexpr double mudCutDbPerWater = -1.2;
 constexpr double lowShelfHz = 90.0;
-constexpr double lowShelfDbPerWater = 1.0, lowShelfDbPerSun = -1.5;   // times Water
+constexpr double lowShelfDbPerWater = 1.0, lowShelfDbPerSun = -1.5; // times Water
 constexpr double highShelfHz = 9000.0;
-constexpr double highShelfDbPerWater = 1.5, highShelfDbPerSun = 2.5;  // times Water
+constexpr double highShelfDbPerWater = 1.5, highShelfDbPerSun = 2.5; // times Water
 
 // Compressor: ratio 1 / (1 - slope) with slope = 1 - 1 / (1 + slopePerWater * water + over)
 constexpr double compressorSlopePerWater = 0.6;
 constexpr double compressorThresholdAboveTargetLu = 8.0;
-constexpr double compressorReferenceLufs = -18.0;   // before anything is learned and no input is heard
-constexpr double compressorInputGateLufs = -60.0;   // the input's short-term counts above this
+constexpr double compressorReferenceLufs = -18.0; // before anything is learned and no input is heard
+constexpr double compressorInputGateLufs = -60.0; // the input's short-term counts above this
 constexpr double compressorAttackSeconds = 0.03;
 constexpr double compressorReleaseSeconds = 0.25;
 constexpr double compressorDetectorSeconds = 0.01;
 constexpr double compressorKneeHalfWidthDb = 4.0;
-constexpr double compressorLevelOffsetDb = 3.0;     // a sine's mean square sits 3 dB under its peak
+constexpr double compressorLevelOffsetDb = 3.0; // a sine's mean square sits 3 dB under its peak
 
 // Saturation: tanh (drive * x) / drive, mixed in by the amount
 constexpr float saturationDrive = 1.4f;
 constexpr float saturationPerWater = 0.35f, saturationPerOver = 0.4f;
 
 // Limiter
-constexpr float limiterCeiling = 0.89f;       // -1.01 dBTP
+constexpr float limiterCeiling = 0.89f; // -1.01 dBTP
 constexpr double limiterReleaseSeconds = 0.08;
 
 // Display
-constexpr double columnSeconds = 0.04;        // one display column every 40 ms
+constexpr double columnSeconds = 0.04; // one display column every 40 ms
 
 } // namespace plenth::voicing

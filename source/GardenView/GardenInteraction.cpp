@@ -11,7 +11,7 @@ namespace plenth
 namespace
 {
     const juce::Point<float> restingPlace { 96.0f, 104.0f };
-    constexpr float pouringTilt = 0.55f;         // radians
+    constexpr float pouringTilt = 0.55f; // radians
     constexpr float waterPercentPerSecond = 15.0f;
     constexpr float maxWaterPercent = 130.0f;
 } // namespace

@@ -176,7 +176,9 @@ juce::String GardenView::statusMessage() const
 void GardenView::paintStatus (juce::Graphics& g) const
 {
     const auto s = state();
-    const auto colour = s == State::dying ? badCol : s == State::wilting ? warnCol : s == State::ripe ? okCol : thirstyText;
+    const auto colour = s == State::dying ? badCol : s == State::wilting ? warnCol
+                                                 : s == State::ripe      ? okCol
+                                                                         : thirstyText;
     const auto message = statusMessage();
     const auto font = theme::body (13.0f, true);
     juce::GlyphArrangement glyphs;

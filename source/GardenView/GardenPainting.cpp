@@ -41,7 +41,11 @@ namespace
     struct Row
     {
         Row (float w, float h, double scrollPosition)
-            : ground (0.68f * h), right (w - 90.0f), spacing ((w - 130.0f) / 200.0f), plantScale (ground - 50.0f), scroll (scrollPosition)
+            : ground (0.68f * h)
+            , right (w - 90.0f)
+            , spacing ((w - 130.0f) / 200.0f)
+            , plantScale (ground - 50.0f)
+            , scroll (scrollPosition)
         {
         }
 
@@ -58,7 +62,9 @@ namespace
     {
     public:
         Batch (juce::Graphics& context, juce::Colour c, const juce::PathStrokeType* strokeType = nullptr)
-            : g (context), colour (c), stroke (strokeType)
+            : g (context)
+            , colour (c)
+            , stroke (strokeType)
         {
         }
         ~Batch() { flush(); }
@@ -370,7 +376,6 @@ void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) cons
             buds.next().addEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre ({ tx, ty }));
         }
     }
-
 }
 
 void GardenView::paintSparkles (juce::Graphics& g) const

@@ -22,7 +22,8 @@ namespace
     double powerOf (float lufs) { return std::pow (10.0, (double) lufs / 10.0); }
 } // namespace
 
-GardenView::GardenView (Processor& p) : processor (p)
+GardenView::GardenView (Processor& p)
+    : processor (p)
 {
     setOpaque (true);
     setRepaintsOnMouseActivity (false);

@@ -105,9 +105,9 @@ public:
     double idle = 1.0;        // seconds since a new column arrived
     int lastRingIndex = -1;   // the engine's columnIndex at the previous frame; -1: never read
 
-    float gardenLufs = (float) NoLoudness; // gated loudness of the window's columns
+    float gardenLufs = (float) NoLoudness;                // gated loudness of the window's columns
     float thirst = 1.0f, ripeness = 0.0f, tooLoud = 0.0f; // moods, 0..1
-    float overWater = 0.0f;                                // 0 at 100 % Water, 1 at 130 %
+    float overWater = 0.0f;                               // 0 at 100 % Water, 1 at 130 %
     juce::Random rng { 7 };
 
 private:

@@ -35,8 +35,8 @@ public:
     /** While the host bypasses: the input, delayed by the reported latency, so the track keeps
         its place in time when bypass is switched either way. Learning and meters go on. */
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-    using juce::AudioProcessor::processBlockBypassed;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     juce::AudioProcessorEditor* createEditor() override;
@@ -66,7 +66,7 @@ private:
 
     std::atomic<bool> forgetRequested { false };
     std::atomic<bool> restoreRequested { false };
-    LearnedHandOff pendingLearned;               // written before restoreRequested is set
+    LearnedHandOff pendingLearned;                // written before restoreRequested is set
     std::atomic<bool> restoreOnPrepare { false }; // the next prepareToPlay restores pendingLearned
 
     // raw parameter values, looked up once so the audio thread never searches by ID

@@ -124,10 +124,14 @@ TEST_F (EditorWindow, LayoutIsFixed)
         juce::Component& c;
         juce::Rectangle<int> bounds;
     } places[] = {
-        { editor.newTrackButton, { 962, 12, 124, 32 } }, { editor.garden, { 14, 66, 1072, 470 } },
-        { editor.listenSelector, { 30, 580, 210, 34 } }, { editor.seedSelector, { 262, 580, 356, 40 } },
-        { editor.waterKnob, { 640, 574, 104, 116 } }, { editor.sunKnob, { 750, 574, 104, 116 } },
-        { editor.resetButton, { 980, 620, 62, 24 } }, { editor.meter, { 1052, 576, 14, 104 } },
+        { editor.newTrackButton, { 962, 12, 124, 32 } },
+        { editor.garden, { 14, 66, 1072, 470 } },
+        { editor.listenSelector, { 30, 580, 210, 34 } },
+        { editor.seedSelector, { 262, 580, 356, 40 } },
+        { editor.waterKnob, { 640, 574, 104, 116 } },
+        { editor.sunKnob, { 750, 574, 104, 116 } },
+        { editor.resetButton, { 980, 620, 62, 24 } },
+        { editor.meter, { 1052, 576, 14, 104 } },
     };
     for (const auto& p : places)
         EXPECT_EQ (p.c.getBounds(), p.bounds) << p.c.getName();

@@ -1,8 +1,8 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Engine/Engine.h"
-#include "support/RealtimeGuard.h"
 #include "support/EngineHelpers.h"
+#include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
 

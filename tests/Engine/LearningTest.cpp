@@ -25,7 +25,6 @@ void playCopy (Engine& engine, juce::AudioBuffer<float> audio, Params params = {
     play (engine, audio, params, learn, blockSize);
 }
 
-
 double powerMean (double lufsA, double weightA, double lufsB, double weightB)
 {
     return 10.0 * std::log10 ((std::pow (10.0, lufsA / 10.0) * weightA + std::pow (10.0, lufsB / 10.0) * weightB) / (weightA + weightB));

@@ -12,7 +12,11 @@ namespace
 // Water's gestures and values as a host sees them.
 struct HostWatch : juce::AudioProcessorParameter::Listener
 {
-    explicit HostWatch (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    explicit HostWatch (juce::AudioProcessorParameter& p)
+        : parameter (p)
+    {
+        parameter.addListener (this);
+    }
     ~HostWatch() override { parameter.removeListener (this); }
 
     void parameterValueChanged (int, float) override { ++valueChanges; }

@@ -122,9 +122,12 @@ TEST_F (Garden, LoudnessIsGatedAbsolutelyAndRelatively)
         std::vector<float> window;
     } cases[] = {
         { "all at -70 or lower", std::vector<float> (200, -70.0f) },
-        { "-70 is not counted", [] { std::vector<float> v (100, -70.0f); v.resize (200, -20.0f); return v; }() },
-        { "far under the relative gate", [] { std::vector<float> v (150, -20.0f); v.resize (200, -45.0f); return v; }() },
-        { "above the relative gate counts", [] { std::vector<float> v (150, -20.0f); v.resize (200, -27.0f); return v; }() },
+        { "-70 is not counted", []
+          { std::vector<float> v (100, -70.0f); v.resize (200, -20.0f); return v; }() },
+        { "far under the relative gate", []
+          { std::vector<float> v (150, -20.0f); v.resize (200, -45.0f); return v; }() },
+        { "above the relative gate counts", []
+          { std::vector<float> v (150, -20.0f); v.resize (200, -27.0f); return v; }() },
         { "the engine had nothing to say", std::vector<float> (200, (float) NoLoudness) },
     };
     for (const auto& c : cases)
@@ -154,7 +157,7 @@ TEST_F (Garden, MoodsSettleOnTheStateOfEachLevel)
         { 0, -11.3f, State::wilting, 0.0f, 0.53f, 0.35f },
         { 0, -22.0f, State::thirsty, 1.0f, 0.0f, 0.0f },
         { 2, -9.0f, State::ripe, 0.0f, 1.0f, 0.0f },
-        { 7, -9.0f, State::ripe, 0.0f, 1.0f, 0.0f },  // past the last preset: Club
+        { 7, -9.0f, State::ripe, 0.0f, 1.0f, 0.0f },   // past the last preset: Club
         { -3, -14.0f, State::ripe, 0.0f, 1.0f, 0.0f }, // before the first: Streaming
     };
     for (const auto& c : cases)

@@ -71,8 +71,7 @@ TEST (Threading, StatesLoadedWhileAudioRunsAreTakenWholeNeverMixed)
                                if (! isOneOfTheSavedRecords (p.engine.learned.load()))
                                    mixed.fetch_add (1);
                                blocks.fetch_add (1);
-                           }
-                       });
+                           } });
 
     int lastLoaded = 0;
     for (int i = 0; i < 3000 || blocks.load() < 1000; ++i)
@@ -120,8 +119,7 @@ TEST (Threading, GardenReadsColumnsWhileAudioRuns)
                                        block.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
                                p.processBlock (block, midi);
                                blocks.fetch_add (1);
-                           }
-                       });
+                           } });
 
     // 4000 blocks of 512 samples are about 1070 columns: two turns of the ring
     double now = 0.0;
@@ -156,8 +154,7 @@ TEST (Threading, EditorOpensAndClosesWhileAudioRuns)
                                    for (int i = 0; i < 512; ++i)
                                        block.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
                                p.processBlock (block, midi);
-                           }
-                       });
+                           } });
 
     for (int round = 0; round < 50; ++round)
     {

@@ -15,7 +15,6 @@
 using namespace plenth;
 using namespace plenth::test;
 
-
 TEST (LookPicture, DeckHeaderKnobsSelectorsAndMeter)
 {
     theme::LookAndFeel lookAndFeel;
