@@ -37,19 +37,28 @@ if(PLENTH_PLUGIN)
         tests/GardenView/GardenModelTest.cpp
         tests/GardenView/GardenCanTest.cpp
         tests/GardenView/GardenPictureTest.cpp
-        tests/Editor/EditorTest.cpp
-        tests/Editor/HostedWindowTest.cpp)
+        tests/Editor/EditorTest.cpp)
     add_executable(plenth_plugin_tests ${plenth_plugin_test_sources})
     plenth_own_sources(${plenth_plugin_test_sources})
-    target_compile_definitions(plenth_plugin_tests PRIVATE
-        "PLENTH_VERSION=\"${PROJECT_VERSION}\""
+    # where the built bundle is, and where the pictures go
+    set(plenth_test_paths
         "PLENTH_VST3_BUNDLE=\"$<TARGET_FILE_DIR:Plenth_VST3>/../..\""
         "PLENTH_PICTURE_DIR=\"${CMAKE_CURRENT_BINARY_DIR}/look\"")
-    # the hosted window's pictures are read back from the X server
-    find_package(X11 REQUIRED)
-    target_link_libraries(plenth_plugin_tests PRIVATE plenth_plugin_code plenth_signals plenth_test_support plenth_warnings X11::X11)
+    target_compile_definitions(plenth_plugin_tests PRIVATE "PLENTH_VERSION=\"${PROJECT_VERSION}\"" ${plenth_test_paths})
+    target_link_libraries(plenth_plugin_tests PRIVATE plenth_plugin_code plenth_signals plenth_test_support plenth_warnings)
     add_dependencies(plenth_plugin_tests Plenth_VST3)
     gtest_discover_tests(plenth_plugin_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS processor)
+
+    # The hosted plug-in's window on the screen, read back from the X server: one at a time, so
+    # no other test's window covers it.
+    set(plenth_window_test_sources tests/Processor/main.cpp tests/Editor/HostedWindowTest.cpp)
+    add_executable(plenth_window_tests ${plenth_window_test_sources})
+    plenth_own_sources(tests/Editor/HostedWindowTest.cpp)
+    find_package(X11 REQUIRED)
+    target_compile_definitions(plenth_window_tests PRIVATE ${plenth_test_paths})
+    target_link_libraries(plenth_window_tests PRIVATE plenth_juce_gui plenth_signals plenth_engine GTest::gtest X11::X11 plenth_warnings)
+    add_dependencies(plenth_window_tests Plenth_VST3)
+    gtest_discover_tests(plenth_window_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS window RUN_SERIAL TRUE)
 
     # Where the message thread and the audio thread run at once; scripts/test.sh also runs
     # these in a ThreadSanitizer build, so they stay apart from the tests that load the VST3.

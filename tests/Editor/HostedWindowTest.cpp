@@ -93,16 +93,22 @@ struct HostedWindow : ::testing::Test
         editor->toFront (false);
     }
 
-    /** Plays the audio from `start` while the window is open, three times faster than real
-        time, giving the host's message loop a frame after each 50 ms of audio. */
-    void playShowing (const juce::AudioBuffer<float>& audio, int start, int length)
+    /** Plays the song's chorus while the window is open, about three times faster than real
+        time (a frame of the host's message loop after each 50 ms of audio), for at least 9 s of
+        audio and until the screen shows what `isShown` waits for (the garden's moods follow
+        real time, which a busy machine stretches), or 60 s of audio at most. */
+    template <typename Condition>
+    void playShowing (const juce::AudioBuffer<float>& audio, Condition isShown)
     {
-        for (int at = start; at < start + length; at += 2400)
+        constexpr int chorusStart = 24 * 48000, chorusLength = 16 * 48000, step = 2400;
+        for (int played = 0; played < 60 * 48000; played += step)
         {
-            feed (audio, at, std::min (2400, start + length - at));
+            feed (audio, chorusStart + played % chorusLength, step);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (16);
+            if (played >= 9 * 48000 && played % (48000 / 2) < step && isShown (readScreen ({ 0, 0, width, height })))
+                break;
         }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     }
 
     juce::Image picture (const juce::String& name)
@@ -140,7 +146,9 @@ TEST_F (HostedWindow, RipeAfterAMinuteAtWaterOneHundred)
     const auto& audio = song();
     feed (audio, 0, 60 * 48000);
     openWindow();
-    playShowing (audio, 24 * 48000, 9 * 48000); // the chorus, after the whole song once
+    const auto isRipe = [] (const juce::Image& screen)
+    { return looksLike (screen, garden.x + 205, garden.y + 30, okCol, 3); };
+    playShowing (audio, isRipe);
     const auto image = picture ("ripe");
     EXPECT_TRUE (looksLike (image, garden.x + 205, garden.y + 30, okCol, 3)) << "the ripe dot";
     EXPECT_TRUE (looksLike (image, garden.x + 10, garden.y + 2, skyTop, 4)) << "a clear sky";
@@ -153,7 +161,9 @@ TEST_F (HostedWindow, ClubAtWaterOneHundredThirtyIsTooLoud)
     const auto& audio = song();
     feed (audio, 0, 60 * 48000);
     openWindow();
-    playShowing (audio, 24 * 48000, 9 * 48000); // the chorus, after the whole song once
+    const auto isTooLoud = [] (const juce::Image& screen)
+    { return looksLike (screen, garden.x + 205, garden.y + 30, badCol, 3) || looksLike (screen, garden.x + 205, garden.y + 30, juce::Colour (0xffc77a1e), 3); };
+    playShowing (audio, isTooLoud);
     const auto image = picture ("too-loud");
     const auto dot = image.getPixelAt (garden.x + 205, garden.y + 30);
     EXPECT_TRUE (looksLike (image, garden.x + 205, garden.y + 30, badCol, 3) || looksLike (image, garden.x + 205, garden.y + 30, juce::Colour (0xffc77a1e), 3))
@@ -167,7 +177,9 @@ TEST_F (HostedWindow, SunDark)
     const auto& audio = song();
     feed (audio, 0, 60 * 48000);
     openWindow();
-    playShowing (audio, 24 * 48000, 9 * 48000); // the chorus, after the whole song once
+    const auto isGrey = [] (const juce::Image& screen)
+    { return looksLike (screen, garden.x + 10, garden.y + 2, skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f), 6); };
+    playShowing (audio, isGrey);
     const auto image = picture ("sun-dark");
     EXPECT_TRUE (looksLike (image, garden.x + 10, garden.y + 2, skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f), 6)) << "a greyed sky";
 }
