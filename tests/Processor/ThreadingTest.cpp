@@ -47,6 +47,45 @@ bool isOneOfTheSavedRecords (const Learned& l)
     const Learned saved = learnedOfState (k);
     return l.in == saved.in && l.pre == saved.pre && l.loss == saved.loss && l.seconds == saved.seconds;
 }
+
+/** An audio thread playing noise through the processor, at Water 75 %, until destroyed. */
+struct NoisePlayer
+{
+    explicit NoisePlayer (Processor& processor)
+        : p (processor)
+    {
+        p.prepareToPlay (48000.0, 512);
+        p.state.getParameter (pid::water)->setValueNotifyingHost (0.75f);
+        audio = std::thread ([this]
+                             { run(); });
+    }
+
+    ~NoisePlayer()
+    {
+        running.store (false);
+        audio.join();
+    }
+
+    void run()
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+        while (running.load())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    block.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+            p.processBlock (block, midi);
+            blocks.fetch_add (1);
+        }
+    }
+
+    Processor& p;
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio;
+};
 } // namespace
 
 TEST (Threading, StatesLoadedWhileAudioRunsAreTakenWholeNeverMixed)
@@ -100,37 +139,18 @@ TEST (Threading, GardenReadsColumnsWhileAudioRuns)
     // The garden takes the engine's display columns while the audio thread writes them, for
     // several turns of the column ring.
     Processor p;
-    p.prepareToPlay (48000.0, 512);
-    p.state.getParameter (pid::water)->setValueNotifyingHost (0.75f);
     GardenView garden (p);
     garden.setBounds (0, 0, 1072, 470);
-
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> block (2, 512);
-                           juce::MidiBuffer midi;
-                           juce::Random random (3);
-                           while (running.load())
-                           {
-                               for (int ch = 0; ch < 2; ++ch)
-                                   for (int i = 0; i < 512; ++i)
-                                       block.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
-                               p.processBlock (block, midi);
-                               blocks.fetch_add (1);
-                           } });
-
-    // 4000 blocks of 512 samples are about 1070 columns: two turns of the ring
-    double now = 0.0;
-    for (int f = 0; f < 3000 || blocks.load() < 4000; ++f, now += 1000.0 / 60.0)
     {
-        garden.advance (now);
-        std::this_thread::yield();
+        NoisePlayer player (p);
+        // 4000 blocks of 512 samples are about 1070 columns: two turns of the ring
+        double now = 0.0;
+        for (int f = 0; f < 3000 || player.blocks.load() < 4000; ++f, now += 1000.0 / 60.0)
+        {
+            garden.advance (now);
+            std::this_thread::yield();
+        }
     }
-    running.store (false);
-    audio.join();
-
     EXPECT_TRUE (garden.alive);
     EXPECT_GT (garden.newest, 0);
     EXPECT_GT (garden.gardenLufs, -40.0f);
@@ -140,31 +160,16 @@ TEST (Threading, EditorOpensAndClosesWhileAudioRuns)
 {
     // A host may open and close the window at any moment while the audio thread plays.
     Processor p;
-    p.prepareToPlay (48000.0, 512);
-    p.state.getParameter (pid::water)->setValueNotifyingHost (0.75f);
-    std::atomic<bool> running { true };
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> block (2, 512);
-                           juce::MidiBuffer midi;
-                           juce::Random random (5);
-                           while (running.load())
-                           {
-                               for (int ch = 0; ch < 2; ++ch)
-                                   for (int i = 0; i < 512; ++i)
-                                       block.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
-                               p.processBlock (block, midi);
-                           } });
-
-    for (int round = 0; round < 50; ++round)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
-        auto& window = dynamic_cast<Editor&> (*editor);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // the timer ticks
-        window.refresh();
-        EXPECT_EQ (window.getWidth(), 1100);
+        NoisePlayer player (p);
+        for (int round = 0; round < 50; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+            auto& window = dynamic_cast<Editor&> (*editor);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // the timer ticks
+            window.refresh();
+            EXPECT_EQ (window.getWidth(), 1100);
+        }
     }
-    running.store (false);
-    audio.join();
     EXPECT_GT (p.engine.learned.in.load(), -69.0) << "the audio thread learned meanwhile";
 }
