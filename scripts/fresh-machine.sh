@@ -16,7 +16,6 @@ fi
 mkdir -p "$root/usr/local/share/ca-certificates" "$root/etc/ssl/certs"
 cp -a /etc/ssl/certs/. "$root/etc/ssl/certs/"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-[ -f /etc/apt/sources.list.d/debian.sources ] && mkdir -p "$root/etc/apt/sources.list.d" && cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/"
 
 for fs in proc sys dev dev/pts; do
     mountpoint -q "$root/$fs" || mount --bind "/$fs" "$root/$fs"
