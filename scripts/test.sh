@@ -28,6 +28,8 @@ if [ "${PLENTH_SKIP_SANITIZERS:-0}" != "1" ]; then
     cmake --build build-asan
     # Ardour's scanner is not built with the sanitizers, so it cannot load this build.
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -LE host
+    # the window opened and closed while audio runs, with the leak checker on
+    ASAN_OPTIONS=detect_leaks=1 run_tests build-asan -L threads
 
     echo "== ThreadSanitizer: the tests where the message thread and the audio thread meet"
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLENTH_SANITIZE=thread \
