@@ -23,6 +23,7 @@ done
 trap 'for fs in dev/pts dev sys proc; do umount -l "$root/$fs" 2>/dev/null || true; done' EXIT
 
 run_in_root() { # name, command
+    echo "== $1: a fresh clone, then '$2' in the clean root"
     rm -rf "$root/work/$1"
     mkdir -p "$root/work"
     git clone -q "$repo" "$root/work/$1"
