@@ -49,6 +49,8 @@ namespace
         {
         }
 
+        /** The oldest column drawn, with the newest 201 (and a little more while scrolling). */
+        std::int64_t first() const { return std::max<std::int64_t> ((std::int64_t) std::floor (scroll), 201) - 201; }
         float x (std::int64_t serial) const { return right - (float) (scroll - (double) serial) * spacing - spacing / 2.0f; }
         bool isShown (std::int64_t serial) const { return x (serial) >= 40.0f - spacing; }
 
@@ -258,7 +260,7 @@ void GardenView::paintRootsAndMeadow (juce::Graphics& g) const
         return;
     const Row row ((float) getWidth(), (float) getHeight(), scroll);
     const float ground = row.ground, depth = (float) getHeight() - ground - 18.0f;
-    const std::int64_t first = std::max<std::int64_t> ((std::int64_t) std::floor (scroll), 201) - 201;
+    const std::int64_t first = row.first();
 
     // Loud input makes long roots.
     const juce::PathStrokeType rootStroke (1.6f);
@@ -309,7 +311,7 @@ void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) cons
         return;
     const Row row ((float) getWidth(), (float) getHeight(), scroll);
     const float ground = row.ground, scale = row.plantScale;
-    const std::int64_t first = std::max<std::int64_t> ((std::int64_t) std::floor (scroll), 201) - 201;
+    const std::int64_t first = row.first();
 
     // Only the tallest plants of the window flower.
     float tallest = 0.0f;

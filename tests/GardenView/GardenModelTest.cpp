@@ -166,13 +166,10 @@ TEST_F (Garden, MoodsSettleOnTheStateOfEachLevel)
         view.setBounds (0, 0, 1072, 470);
         // written into the parameter's storage directly: no parameter would hold such a value
         processor.state.getRawParameterValue (pid::seed)->store ((float) c.seed);
-        double now = 0.0;
-        for (int f = 0; f < 12 * 60; ++f, now += 1000.0 / 60.0)
-        {
-            if (f % 2 == 0)
-                pushColumn (0.5f, 0.5f, c.lufs);
-            view.advance (now);
-        }
+        runView (view, 12.0, [&] (int f)
+                 {
+                     if (f % 2 == 0)
+                         pushColumn (0.5f, 0.5f, c.lufs); });
         const auto what = "seed " + std::to_string (c.seed) + " at " + std::to_string (c.lufs);
         EXPECT_EQ (view.state(), c.state) << what;
         EXPECT_NEAR (view.thirst, c.thirst, 0.02) << what;
@@ -249,13 +246,10 @@ TEST_F (Garden, LeavesFallOnlyFromALiveGardenThatIsTooLoud)
     // d = 2.38: tooLoud rises to 0.19 and never passes 0.2
     GardenView gentle (processor);
     gentle.setBounds (0, 0, 1072, 470);
-    double now = 0.0;
-    for (int f = 0; f < 20 * 60; ++f, now += 1000.0 / 60.0)
-    {
-        if (f % 2 == 0)
-            pushColumn (0.5f, 0.5f, -11.62f);
-        gentle.advance (now);
-    }
+    runView (gentle, 20.0, [&] (int f)
+             {
+                 if (f % 2 == 0)
+                     pushColumn (0.5f, 0.5f, -11.62f); });
     EXPECT_TRUE (gentle.alive);
     EXPECT_LE (gentle.tooLoud, 0.2f);
     EXPECT_GT (gentle.tooLoud, 0.18f);

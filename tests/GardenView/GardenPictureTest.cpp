@@ -115,18 +115,15 @@ TEST_F (GardenPicture, EachStateShowsItsDotPillAndPlants)
         setPlain (pid::seed, (float) c.seed);
         setPlain (pid::water, c.water);
         setPlain (pid::sun, c.sun);
-        double now = 0.0;
         int n = 0;
-        for (int f = 0; f < 12 * 60; ++f, now += 1000.0 / 60.0)
-        {
-            if (f % 5 < 3) // 36 columns a second: a little faster than the engine, as with a short block
-            {
-                ++n;
-                const auto peak = (float) (0.3 + 0.3 * std::abs (std::sin (0.21 * n)) + 0.35 * std::abs (std::sin (1.37 * n + 0.5)));
-                pushColumn (0.6f * peak, peak, c.lufs);
-            }
-            view.advance (now);
-        }
+        runView (view, 12.0, [&] (int f)
+                 {
+                     if (f % 5 < 3) // 36 columns a second: a little faster than the engine, as with a short block
+                     {
+                         ++n;
+                         const auto peak = (float) (0.3 + 0.3 * std::abs (std::sin (0.21 * n)) + 0.35 * std::abs (std::sin (1.37 * n + 0.5)));
+                         pushColumn (0.6f * peak, peak, c.lufs);
+                     } });
         const auto image = snapshot (view);
         savePicture (image, juce::String ("garden-") + c.name);
         view.setLookAndFeel (nullptr);

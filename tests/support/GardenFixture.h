@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace plenth::test
 {
 
@@ -52,6 +54,18 @@ struct GardenFixture : ::testing::Test
                 columnClock -= 0.04;
             }
             frame();
+        }
+    }
+
+    /** Runs another view from its first frame for seconds of 60 Hz frames, calling
+        beforeFrame (frame number) before each; the garden's own clock is untouched. */
+    static void runView (GardenView& view, double seconds, const std::function<void (int)>& beforeFrame)
+    {
+        double now = 0.0;
+        for (int f = 0; f < (int) std::lround (seconds * 60.0); ++f, now += 1000.0 / 60.0)
+        {
+            beforeFrame (f);
+            view.advance (now);
         }
     }
 
