@@ -57,11 +57,11 @@ bool writeWav (const juce::AudioBuffer<float>& audio, const std::string& path)
     return out.good();
 }
 
-juce::AudioBuffer<float> masteredSong (int seed)
+juce::AudioBuffer<float> masteredSong (int seed, float water)
 {
     Engine engine;
     engine.prepare (rate, blockSize, 2);
-    const Params params { 1.0f, seed, 0.0f, true };
+    const Params params { water, seed, 0.0f, true };
     const auto song = syntheticSong (rate, 60.0);
     juce::AudioBuffer<float> pass;
     for (int round = 0; round < 2; ++round)
@@ -113,9 +113,9 @@ int main (int argc, char** argv)
     juce::AudioBuffer<float> audio;
     std::string path;
 
-    if (mode == "song" && argc == 4)
+    if (mode == "song" && (argc == 4 || argc == 5))
     {
-        audio = masteredSong (std::atoi (argv[2]));
+        audio = masteredSong (std::atoi (argv[2]), argc == 5 ? (float) std::atof (argv[4]) / 100.0f : 1.0f);
         path = argv[3];
     }
     else if (mode == "stress" && argc == 3)
@@ -125,11 +125,11 @@ int main (int argc, char** argv)
     }
     else
     {
-        std::cerr << "usage: plenth_render song <seed 0..2> <out.wav> | plenth_render stress <out.wav>\n";
+        std::cerr << "usage: plenth_render song <seed 0..2> <out.wav> [water %] | plenth_render stress <out.wav>\n";
         return 2;
     }
 
-    std::cout << "sample peak " << audio.getMagnitude (0, audio.getNumSamples()) << ", four-point true peak "
+    std::cout << "sample peak " << audio.getMagnitude (0, audio.getNumSamples()) << ", true peak "
               << truePeakDb (audio, 0, -1) << " dBTP, integrated " << integratedLoudness (audio, rate) << " LUFS\n";
     if (! writeWav (audio, path))
     {

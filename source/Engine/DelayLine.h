@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "TruePeak.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,17 +16,18 @@ inline int lookaheadSamples (double sampleRate) noexcept
     return std::max ((int) std::lround (0.0015 * sampleRate), 8);
 }
 
-/** How far the output lags the input, in samples: the lookahead, plus the three samples by
-    which the true-peak window judges a segment after its first sample arrived. This is what
-    the plug-in reports to the host. */
-constexpr int latencyForLookahead (int lookahead) noexcept { return lookahead + 3; }
+/** How far the output lags the input, in samples: the lookahead, plus the samples by which the
+    true-peak window judges a segment after its first sample arrived (the gain reaches a
+    segment's need as its first sample leaves, one sample before the window lag is over).
+    This is what the plug-in reports to the host. */
+constexpr int latencyForLookahead (int lookahead) noexcept { return lookahead + tpSegmentLag - 1; }
 inline int latencySamples (double sampleRate) noexcept { return latencyForLookahead (lookaheadSamples (sampleRate)); }
 
 /** The two delay lines of the chain (the limiter's and the dry path's) have this many
     slots for a lookahead, and read the sample written latency samples ago at this offset
     from the slot being written. */
-constexpr int delayLineLength (int lookahead) noexcept { return lookahead + 8; }
-constexpr int delayReadOffset = 5; // (lookahead + 8) - (lookahead + 3)
+constexpr int delayReadOffset = 5;
+constexpr int delayLineLength (int lookahead) noexcept { return latencyForLookahead (lookahead) + delayReadOffset; }
 
 // Ring positions without integer division, which costs more than the rest of a sample.
 inline int ringAdd (int index, int step, int size) noexcept

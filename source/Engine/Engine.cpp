@@ -253,17 +253,18 @@ void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* w
         const float d0 = dry0[(size_t) delayed], d1 = dry1[(size_t) delayed];
         ring = ringAdd (ring, 1, delayLength);
 
-        m += (target - m) * (1.0f - mc);
-        if (target == 0.0f && m < 1.0e-5f)
-            m = 0.0f;
-        else if (target == 1.0f && m > 0.99999f)
-            m = 1.0f;
+        // Near 1 the step drops under the spacing of floats and the fade would stall short
+        // of its target, so it snaps there as well as within 1e-5.
+        const float next = m + (target - m) * (1.0f - mc);
+        m = (next == m || std::abs (target - next) < 1.0e-5f) ? target : next;
 
         // At mix 0, and while the host bypasses, the output is the delayed input itself, bit
-        // for bit: in time with the master, so a bypass switch never jumps.
+        // for bit: in time with the master, so a bypass switch never jumps. At mix 1 it is the
+        // limited signal itself, which the crossfade's rounding could push past the ceiling.
         const bool isDry = m == 0.0f || isBypassed;
-        const float out0 = isDry ? d0 : d0 + (wet0[i] - d0) * m;
-        const float out1 = isDry ? d1 : d1 + (wet1[i] - d1) * m;
+        const bool isWet = m == 1.0f;
+        const float out0 = isDry ? d0 : (isWet ? wet0[i] : d0 + (wet0[i] - d0) * m);
+        const float out1 = isDry ? d1 : (isWet ? wet1[i] : d1 + (wet1[i] - d1) * m);
         chunk.ch0[i] = out0;
         if (isStereo)
             chunk.ch1[i] = out1;

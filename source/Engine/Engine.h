@@ -47,6 +47,8 @@ public:
 
     /** The delay of the output behind the input, in samples. */
     int getLatencySamples() const noexcept { return limiter.getLatencySamples(); }
+    /** The Before/After crossfade: 0 is Before, 1 After. */
+    float currentMix() const noexcept { return mix; }
     /** The longest run of samples processed as one step. */
     int chunkLength() const noexcept { return scratch.getNumSamples() / 2; }
     /** Make-up gain in dB after the slew limit. */

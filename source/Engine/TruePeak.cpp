@@ -6,33 +6,69 @@
 
 namespace plenth
 {
+namespace
+{
+    // Kaiser window shape: passband error and roll-off near Nyquist balanced for forty taps.
+    constexpr double kaiserBeta = 6.0;
+
+    double besselI0 (double x) noexcept
+    {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < 40; ++k)
+        {
+            const double half = x / (2.0 * k);
+            term *= half * half;
+            sum += term;
+        }
+        return sum;
+    }
+} // namespace
+
 //==============================================================================
 const TruePeakTaps& tpTaps() noexcept
 {
     static const TruePeakTaps taps = []
     {
         TruePeakTaps t {};
-        for (int p = 0; p < 3; ++p)
+        const double halfSpan = tpTapCount / 2.0;
+        for (int p = 0; p < tpPhases; ++p)
         {
             const double d = (p + 1) / 4.0;
-            double h[8];
+            std::array<double, tpTapCount> h {};
             double sum = 0.0;
-            for (int j = 0; j < 8; ++j)
+            for (int j = 0; j < tpTapCount; ++j)
             {
-                const double x = (j - 3) - d;
+                const double x = (j - tpCentre) - d;
                 const double sinc = std::abs (x) < 1.0e-12 ? 1.0 : std::sin (std::numbers::pi * x) / (std::numbers::pi * x);
-                // Blackman window spanning -4 .. +4
-                const double window = 0.42 + 0.5 * std::cos (std::numbers::pi * x / 4.0) + 0.08 * std::cos (std::numbers::pi * x / 2.0);
-                h[j] = sinc * window;
-                sum += h[j];
+                const double r = x / halfSpan;
+                const double window = besselI0 (kaiserBeta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (kaiserBeta);
+                h[(size_t) j] = sinc * window;
+                sum += h[(size_t) j];
             }
             // each phase sums to one, so a constant interpolates to itself
-            for (int j = 0; j < 8; ++j)
-                t[(size_t) p][(size_t) j] = (float) (h[j] / sum);
+            for (int j = 0; j < tpTapCount; ++j)
+                t[(size_t) p][(size_t) j] = (float) (h[(size_t) j] / sum);
         }
         return t;
     }();
     return taps;
+}
+
+double tpLargestGain() noexcept
+{
+    static const double gain = []
+    {
+        double largest = 1.0; // the segment's own sample
+        for (const auto& phase : tpTaps())
+        {
+            double sum = 0.0;
+            for (float tap : phase)
+                sum += std::abs ((double) tap);
+            largest = std::max (largest, sum);
+        }
+        return largest * 1.125;
+    }();
+    return gain;
 }
 
 double truePeakDb (const juce::AudioBuffer<float>& buffer, int start, int num)
@@ -42,8 +78,9 @@ double truePeakDb (const juce::AudioBuffer<float>& buffer, int start, int num)
     if (buffer.getNumChannels() == 0 || start >= end)
         return NoLoudness;
 
+    // Segments need tpCentre + 1 samples of history and tpSegmentLag after their start.
     const auto& taps = tpTaps();
-    const int first = start < 4 ? 3 : start;
+    const int first = std::max (start, tpCentre + 1);
     double peak = 0.0;
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -52,8 +89,8 @@ double truePeakDb (const juce::AudioBuffer<float>& buffer, int start, int num)
         for (int i = start; i < end; ++i)
             peak = std::max (peak, (double) std::abs (x[i]));
 
-        for (int j = first; j + 4 < end; ++j)
-            peak = std::max (peak, segmentPeak<float, double> (taps, x + j - 3));
+        for (int j = first; j + tpSegmentLag < end; ++j)
+            peak = std::max (peak, segmentPeak<float, double> (taps, x + j - tpCentre));
     }
 
     return peak > 1.0e-10 ? 20.0 * std::log10 (peak) : NoLoudness;
@@ -78,9 +115,11 @@ void TruePeakMeter::process (const float* const* channelData, int numChannels, i
     {
         const int n = std::min (window.maxRun, numSamples - start);
         window.take (left + start, right != nullptr ? right + start : nullptr, n);
+        if (! window.mayExceed (peak))
+            continue;
+        window.interpolate();
         for (int i = 0; i < n; ++i)
-            if (window.bound (i) > peak)
-                peak = std::max (peak, window.peak (i));
+            peak = std::max (peak, window.peak (i));
     }
     hold = std::max (hold, (float) peak);
 }

@@ -51,23 +51,26 @@ void TruePeakLimiter::process (float y0, float y1, float& wet0, float& wet1) noe
 void TruePeakLimiter::processRun (float* ch0, float* ch1, int n) noexcept
 {
     window.take (ch0, ch1, n); // the samples are read before their places take the output
+    // only peaks over the detector's ceiling matter
+    const bool mayExceed = window.mayExceed (detectorCeiling);
+    if (mayExceed)
+        window.interpolate();
     float gain = limiterGain;
 
     for (int i = 0; i < n; ++i)
     {
-        // Legend: c = this sample's count since reset; the segment from sample c-4 to c-3 is
-        // judged now, and the sample leaving the delay line is c - lookahead - 3.
+        // Legend: c = this sample's count since reset; the segment starting at sample
+        // c - tpSegmentLag is judged now, and the sample leaving the delay line is c - latency.
         const std::int64_t c = sampleCount++;
         delay0[(size_t) delayIndex] = ch0[i];
         delay1[(size_t) delayIndex] = ch1[i];
         float wet0 = 0.0f, wet1 = 0.0f;
 
-        if (c >= 7) // the window holds eight samples
+        if (c >= tpTapCount - 1) // the window is full
         {
-            // only peaks over the ceiling matter
-            const float peak = window.bound (i) > ceiling ? window.peak (i) : 0.0f;
-            const float need = peak > ceiling ? ceiling / peak : 1.0f;
-            const std::int64_t segment = c - 4;
+            const float peak = mayExceed ? window.peak (i) : 0.0f;
+            const float need = peak > detectorCeiling ? detectorCeiling / peak : 1.0f;
+            const std::int64_t segment = c - tpSegmentLag;
             const int queueSize = lookahead + 2;
 
             // The queue holds, in time order, only needs that are deeper than all later ones,
@@ -86,7 +89,7 @@ void TruePeakLimiter::processRun (float* ch0, float* ch1, int n) noexcept
             while (queueHead != queueTail && queueTime[(size_t) queueHead] <= segment - lookahead)
                 queueHead = ringAdd (queueHead, 1, queueSize);
 
-            if (c - 3 >= lookahead)
+            if (c - (tpSegmentLag - 1) >= lookahead)
             {
                 // instant attack, 80 ms release
                 const float deepest = queueNeed[(size_t) queueHead];

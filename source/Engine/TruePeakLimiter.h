@@ -16,11 +16,14 @@ namespace plenth
 /** True-peak lookahead limiter with a ceiling of 0.89. Each sample's gain is the smallest
     any inter-sample segment in the lookahead window needs, released over 80 ms and smoothed
     by a moving average as long as the lookahead, so the gain has arrived when the loud
-    sample leaves the delay line. Output is delayed by lookahead + 3 samples. */
+    sample leaves the delay line. Output is delayed by latencyForLookahead (lookahead) samples. */
 class TruePeakLimiter
 {
 public:
     static constexpr float ceiling = voicing::limiterCeiling;
+    /** The detector aims this much under the ceiling: four points per sample find a peak
+        that lies between them slightly low. */
+    static constexpr float detectorCeiling = voicing::limiterCeiling * voicing::limiterDetectorMargin;
 
     /** lookaheadLength is at least 8 (lookaheadSamples gives the product's). Allocates. */
     void prepare (double sampleRate, int lookaheadLength);

@@ -54,6 +54,11 @@ constexpr float saturationPerWater = 0.35f, saturationPerOver = 0.4f;
 
 // Limiter
 constexpr float limiterCeiling = 0.89f; // -1.01 dBTP
+// The detector's target as a fraction of the ceiling (-0.18 dB). Four points per sample read a
+// peak between them up to 0.05 dB low, the moving gain reshapes the waveform between samples,
+// and content above 0.46 of the sample rate, which no short filter reads fully, adds overshoot
+// of its own: measured on hard-limited songs by ffmpeg's meter, this keeps them under -1 dBTP.
+constexpr float limiterDetectorMargin = 0.98f;
 constexpr double limiterReleaseSeconds = 0.08;
 
 // Display

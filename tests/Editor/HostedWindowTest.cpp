@@ -154,10 +154,11 @@ TEST_F (HostedWindow, RipeAfterAMinuteAtWaterOneHundred)
     EXPECT_TRUE (looksLike (image, garden.x + 10, garden.y + 2, skyTop, 4)) << "a clear sky";
 }
 
-TEST_F (HostedWindow, ClubAtWaterOneHundredThirtyIsTooLoud)
+TEST_F (HostedWindow, BalancedAtWaterOneHundredThirtyIsTooLoud)
 {
+    // about 3 LU over the seed's -11 LUFS (Club's -9 is within reach of the limiter's ceiling)
     set (0, 1.0f);
-    set (1, 1.0f);
+    set (1, 0.5f);
     const auto& audio = song();
     feed (audio, 0, 60 * 48000);
     openWindow();

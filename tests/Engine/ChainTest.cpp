@@ -16,7 +16,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int latency = 75;
+constexpr int latency = 91;
 
 const Params mastering { 1.0f, 0, 0.0f, true };
 } // namespace
@@ -197,4 +197,48 @@ TEST (Chain, RealtimeGuardSeesAllocationsAndLocks)
     m.unlock();
     EXPECT_EQ (guard.allocations(), 1);
     EXPECT_EQ (guard.locks(), 1);
+}
+
+TEST (Chain, TheCrossfadeArrivesAtAfterAndBeforeExactlyAtEveryRate)
+{
+    for (double sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        PreparedEngine engine (sampleRate);
+        // ln(1e5) time constants of 20 ms bring it within the snap
+        auto after = noise (2, 0.25, sampleRate, 0.5, 12);
+        play (engine, after, mastering);
+        EXPECT_EQ (engine.currentMix(), 1.0f) << sampleRate;
+
+        auto before = noise (2, 0.25, sampleRate, 0.5, 13);
+        play (engine, before, { 1.0f, 0, 0.0f, false });
+        EXPECT_EQ (engine.currentMix(), 0.0f) << sampleRate;
+    }
+}
+
+TEST (Chain, HotMaterialAtWaterOneThirtyNeverPassesTheCeiling)
+{
+    // Full-scale noise and chords driven 12 dB over full scale, after the fade to After, with
+    // a learned loudness that asks for more than 15 dB of make-up gain on top.
+    const double drive = std::pow (10.0, 12.0 / 20.0);
+    auto chords = makeBuffer (2, (int) rate * 2, [&] (int ch, int i)
+                              {
+                                  double sum = 0.0;
+                                  for (double hz : { 110.0, 138.6, 164.8, 220.0, 3520.0, 15000.0 })
+                                      sum += std::sin (twoPi * hz * (1.0 + 0.01 * ch) * i / rate);
+                                  return (float) (drive * sum / 3.0); });
+    auto hotNoise = noise (2, 2.0, rate, drive, 14);
+
+    // Noise peaks keep meeting deeper needs around them, so they come out well under it.
+    for (auto [input, loudest] : { std::pair { &hotNoise, 0.5f }, std::pair { &chords, 0.85f } })
+    {
+        PreparedEngine engine;
+        engine.restore ({ -20.0, -20.0, 0.0, 30.0 });
+        auto warmUp = noise (2, 0.3, rate, 0.5, 15);
+        play (engine, warmUp, { 1.3f, 2, 0.0f, true }, false);
+        ASSERT_EQ (engine.currentMix(), 1.0f);
+
+        play (engine, *input, { 1.3f, 2, 0.0f, true }, false);
+        EXPECT_LE (input->getMagnitude (0, input->getNumSamples()), TruePeakLimiter::ceiling);
+        EXPECT_GT (input->getMagnitude (0, input->getNumSamples()), loudest) << "the limiter was working";
+    }
 }

@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Engine/Engine.h"
+#include "support/ReferenceTruePeak.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using namespace plenth::test;
 
 namespace
 {
-constexpr int latency48k = 75;
+constexpr int latency48k = 91;
 
 /** Runs both channels of the input through the limiter; returns channel 0's output. */
 std::vector<float> limit (TruePeakLimiter& limiter, const std::vector<float>& input)
@@ -38,19 +39,21 @@ TruePeakLimiter preparedLimiter (double sampleRate)
 
 TEST (Limiter, LookaheadAndLatencyFollowTheSampleRate)
 {
+    // The latency is the lookahead plus the 19 samples the true-peak window looks beyond a
+    // segment's first sample.
     const struct
     {
         double sampleRate;
-        int lookahead;
-    } cases[] = { { 48000.0, 72 }, { 44100.0, 66 }, { 8000.0, 12 }, { 4000.0, 8 }, { 96000.0, 144 } };
+        int lookahead, latency;
+    } cases[] = { { 48000.0, 72, 91 }, { 44100.0, 66, 85 }, { 8000.0, 12, 31 }, { 4000.0, 8, 27 }, { 96000.0, 144, 163 } };
 
     for (const auto& c : cases)
     {
         Engine engine;
         engine.prepare (c.sampleRate, 512, 2);
         EXPECT_EQ (engine.lookahead, c.lookahead) << c.sampleRate;
-        EXPECT_EQ (engine.getLatencySamples(), c.lookahead + 3) << c.sampleRate;
-        EXPECT_EQ (latencySamples (c.sampleRate), c.lookahead + 3) << c.sampleRate;
+        EXPECT_EQ (engine.getLatencySamples(), c.latency) << c.sampleRate;
+        EXPECT_EQ (latencySamples (c.sampleRate), c.latency) << c.sampleRate;
     }
 }
 
@@ -63,13 +66,14 @@ TEST (Limiter, SpikeOnAConstantRampsDownAndRecovers)
     const auto out = limit (limiter, input);
 
     const int at = spike + latency48k;
-    EXPECT_FLOAT_EQ (out[at], 0.89f);
+    // the spike leaves at the detector's aim, the gain having ramped down over the lookahead
+    EXPECT_FLOAT_EQ (out[at], TruePeakLimiter::detectorCeiling);
     EXPECT_FLOAT_EQ (out[at - 74], 0.5f);
-    EXPECT_NEAR (out[at - 72], 0.4964f, 5e-5);
-    EXPECT_NEAR (out[at - 36], 0.3577f, 5e-5);
-    EXPECT_NEAR (out[at - 1], 0.2228f, 5e-5);
-    EXPECT_NEAR (out[at + 1], 0.2225f, 5e-5);
-    EXPECT_NEAR (out[at + 200], 0.2341f, 5e-5);
+    EXPECT_NEAR (out[at - 72], 0.4963f, 5e-5);
+    EXPECT_NEAR (out[at - 36], 0.3554f, 5e-5);
+    EXPECT_NEAR (out[at - 1], 0.2183f, 5e-5);
+    EXPECT_NEAR (out[at + 1], 0.2181f, 5e-5);
+    EXPECT_NEAR (out[at + 200], 0.2299f, 5e-5);
 }
 
 TEST (Limiter, SilenceAndConstantsPassDelayedAndUntouched)
@@ -95,18 +99,38 @@ TEST (Limiter, FirstLatencySamplesAfterPrepareAreSilentEvenWhenLoud)
     EXPECT_NE (out[latency48k], 0.0f);
 }
 
-TEST (Limiter, FullScaleSineSettlesAtTheCeilingInSampleAndTruePeak)
+TEST (Limiter, FullScaleSineSettlesJustUnderTheCeiling)
 {
     auto limiter = preparedLimiter (48000.0);
     const auto in = sine (1, 2.0, 48000.0, 997.0, 1.0);
     std::vector<float> input (in.getReadPointer (0), in.getReadPointer (0) + in.getNumSamples());
     const auto out = limit (limiter, input);
 
-    // the last second, once the release has settled
+    // the last second, once the release has settled, at the detector's aim
     juce::AudioBuffer<float> settled (1, 48000);
     settled.copyFrom (0, 0, out.data() + 48000, 48000);
-    EXPECT_NEAR (settled.getMagnitude (0, 0, 48000), 0.89f, 0.001);
-    EXPECT_NEAR (truePeakDb (settled, 0, -1), 20.0 * std::log10 (0.89), 0.01);
+    EXPECT_NEAR (settled.getMagnitude (0, 0, 48000), TruePeakLimiter::detectorCeiling, 0.001);
+    EXPECT_NEAR (truePeakDb (settled, 0, -1), 20.0 * std::log10 (TruePeakLimiter::detectorCeiling), 0.01);
+}
+
+TEST (Limiter, SinesDrivenTwelveDecibelsInStayUnderMinusOneDbtp)
+{
+    // The output's true peak by an independent reference, for tones from 1 kHz to 0.45 of the
+    // rate, including those whose peaks fall between the interpolated points.
+    const ReferenceTruePeak reference;
+    const double drive = TruePeakLimiter::ceiling * std::pow (10.0, 12.0 / 20.0);
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (double fraction : { 1000.0 / 44100.0, 0.1, 1.0 / 6.0, 0.25, 0.3, 0.4, 0.43, 0.45 })
+            for (double phase : { 0.3, 0.785 })
+            {
+                auto limiter = preparedLimiter (rate);
+                const auto in = fadedSine (1, 0.1, rate, fraction * rate, drive, phase);
+                const auto out = limit (limiter, std::vector<float> (in.getReadPointer (0), in.getReadPointer (0) + in.getNumSamples()));
+                juce::AudioBuffer<float> limited (1, (int) out.size());
+                limited.copyFrom (0, 0, out.data(), (int) out.size());
+                EXPECT_LE (reference.peakDb (limited), -1.0) << rate << " Hz, " << fraction << " of it, phase " << phase;
+                EXPECT_GT (reference.peakDb (limited), -1.3) << "and not much lower";
+            }
 }
 
 TEST (Limiter, CounterCrossesTwoToTheThirtyOneUnchanged)

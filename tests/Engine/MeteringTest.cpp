@@ -82,13 +82,13 @@ TEST (Metering, TruePeakHoldIsTheLargestSegmentPeakWhateverTheCallSizes)
         forEachBlock (output, callSize, [&] (auto& block)
                       { engine.process (block, dry, true); });
 
-        // the output meter's window starts with seven silent samples
+        // the output meter's window starts with silence
         double peak = 0.0;
         for (int ch = 0; ch < 2; ++ch)
         {
-            std::vector<float> padded (7, 0.0f);
+            std::vector<float> padded (tpTapCount, 0.0f);
             padded.insert (padded.end(), output.getReadPointer (ch), output.getReadPointer (ch) + output.getNumSamples());
-            for (size_t i = 0; i + 8 <= padded.size(); ++i)
+            for (size_t i = 1; i + tpTapCount <= padded.size(); ++i)
                 peak = std::max (peak, segmentPeak<double, double> (tpTaps(), padded.data() + i));
         }
         EXPECT_EQ (engine.truePeakMax.load(), (float) (20.0 * std::log10 ((double) (float) peak))) << "calls of " << callSize;

@@ -170,14 +170,14 @@ TEST (Processor, ReportsLatencyAndKeepsWhatItLearnedAcrossPrepares)
 {
     Processor p;
     p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (p.getLatencySamples(), 75);
+    EXPECT_EQ (p.getLatencySamples(), 91);
     play (p, song (2.0));
     const double learnedIn = p.engine.learned.in.load();
     EXPECT_NEAR (learnedIn, -20.0, 0.05);
     EXPECT_FLOAT_EQ (p.publishedIn.load(), (float) learnedIn);
 
     p.prepareToPlay (44100.0, 256);
-    EXPECT_EQ (p.getLatencySamples(), 69);
+    EXPECT_EQ (p.getLatencySamples(), 85);
     EXPECT_EQ (p.engine.learned.in.load(), learnedIn);
 }
 

@@ -81,7 +81,7 @@ TEST (Vst3Host, LatencyFollowsTheSampleRate)
 {
     auto instance = load();
     ASSERT_NE (instance, nullptr);
-    for (auto [rate, latency] : { std::pair { 48000.0, 75 }, std::pair { 44100.0, 69 } })
+    for (auto [rate, latency] : { std::pair { 48000.0, 91 }, std::pair { 44100.0, 85 } })
     {
         instance->prepareToPlay (rate, 512);
         // the plug-in announces its latency once active; the host hears of it on its message thread
@@ -134,7 +134,7 @@ TEST (Vst3Host, BypassKeepsTheMastersDelay)
     instance->prepareToPlay (48000.0, 256);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     const int latency = instance->getLatencySamples();
-    ASSERT_EQ (latency, 75);
+    ASSERT_EQ (latency, 91);
     auto* bypass = instance->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
 

@@ -29,6 +29,19 @@ inline juce::AudioBuffer<float> sine (int channels, double seconds, double sampl
                        { return (float) (amplitude * std::sin (twoPi * hz * i / sampleRate + phase)); });
 }
 
+/** A sine faded in and out over 10 ms, so that its start and end add no overshoot of their own. */
+inline juce::AudioBuffer<float> fadedSine (int channels, double seconds, double sampleRate, double hz, double amplitude, double phase = 0.0)
+{
+    auto b = sine (channels, seconds, sampleRate, hz, amplitude, phase);
+    const int fade = (int) std::lround (0.01 * sampleRate);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        b.applyGainRamp (ch, 0, fade, 0.0f, 1.0f);
+        b.applyGainRamp (ch, b.getNumSamples() - fade, fade, 1.0f, 0.0f);
+    }
+    return b;
+}
+
 /** Uniform white noise, different in each channel, repeatable from seed. */
 inline juce::AudioBuffer<float> noise (int channels, double seconds, double sampleRate, double amplitude, unsigned seed = 1)
 {
