@@ -1,6 +1,9 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "TruePeak.h"
+#include "VectorMaths.h"
+
+#include <cstring>
 
 #include <numbers>
 
@@ -22,7 +25,45 @@ namespace
         }
         return sum;
     }
+
+    using Lanes = Vectors<8>::Float;
+    constexpr int lanes = 8;
+
+    /** One phase for `count` windows starting at x: eight windows at a time, their sums in
+        one register over all taps, in tap order like segmentPeak. */
+    [[gnu::always_inline]] inline void interpolatePhase (const std::array<float, tpTapCount>& phase, const float* x, float* y, int count) noexcept
+    {
+        int i = 0;
+        for (; i + lanes <= count; i += lanes)
+        {
+            Lanes sum {};
+            for (int j = 0; j < tpTapCount; ++j)
+            {
+                Lanes window;
+                std::memcpy (&window, x + i + j, sizeof window);
+                sum += phase[(size_t) j] * window;
+            }
+            std::memcpy (y + i, &sum, sizeof sum);
+        }
+        for (; i < count; ++i)
+        {
+            float sum = 0.0f;
+            for (int j = 0; j < tpTapCount; ++j)
+                sum += phase[(size_t) j] * x[i + j];
+            y[i] = sum;
+        }
+    }
 } // namespace
+
+// Every clone adds and multiplies in the same order (no fused multiply-adds: the build keeps
+// contraction off), so the widest one gives the same peaks as the narrowest.
+[[gnu::target_clones ("avx512f", "avx2", "default")]] void tpInterpolateRun (const TruePeakTaps& taps, const float* x, int n,
+                                                                             float* quarter, float* half, float* threeQuarters) noexcept
+{
+    interpolatePhase (taps[0], x, quarter, n);
+    interpolatePhase (taps[1], x, half, n);
+    interpolatePhase (taps[2], x - 1, threeQuarters, n + 1);
+}
 
 //==============================================================================
 const TruePeakTaps& tpTaps() noexcept
@@ -105,12 +146,11 @@ void TruePeakMeter::reset() noexcept
 
 void TruePeakMeter::process (const float* const* channelData, int numChannels, int numSamples) noexcept
 {
-    // The output meter works in double throughout, taps included. A single channel leaves
-    // the second one silent, which adds nothing to the peak.
+    // A single channel leaves the second one silent, which adds nothing to the peak.
     const float* left = channelData[0];
     const float* right = numChannels > 1 ? channelData[1] : nullptr;
     // Segments below the hold cannot raise it, so they need not be interpolated.
-    double peak = hold;
+    float peak = hold;
     for (int start = 0; start < numSamples; start += window.maxRun)
     {
         const int n = std::min (window.maxRun, numSamples - start);
@@ -121,7 +161,7 @@ void TruePeakMeter::process (const float* const* channelData, int numChannels, i
         for (int i = 0; i < n; ++i)
             peak = std::max (peak, window.peak (i));
     }
-    hold = std::max (hold, (float) peak);
+    hold = peak;
 }
 
 double TruePeakMeter::holdDb() const noexcept

@@ -34,25 +34,30 @@ const TruePeakTaps& tpTaps() noexcept;
     largest summed tap magnitude of any phase, or 1, with the parabola's 1.125. */
 double tpLargestGain() noexcept;
 
-/** A point of the oversampled signal refined by the parabola through it and its neighbours
-    (magnitudes a, b, c, a quarter sample apart): where b is a local maximum, the vertex. Four
-    points per sample alone read a peak midway between two of them up to 0.4 dB low near
-    Nyquist; the vertex is within 0.05 dB. It never exceeds 1.125 b. */
+/** The peak of a segment from its oversampled points, a quarter sample apart: the point
+    before it, the four points of the segment and the first point of the next. The largest of
+    the four is refined by the parabola through it and its neighbours: where it is a local
+    maximum, the parabola's vertex. Four points per sample alone read a peak midway between
+    two of them up to 0.4 dB low near Nyquist; the vertex is within 0.05 dB. The result never
+    exceeds 1.125 times the largest point. */
 template <typename T>
-inline T refinedPeak (T a, T b, T c) noexcept
+inline T refinedSegmentPeak (T before, T p0, T p1, T p2, T p3, T after) noexcept
 {
-    a = std::abs (a);
-    b = std::abs (b);
-    c = std::abs (c);
+    T a = std::abs (before), b = std::abs (p0), c = std::abs (p1);
+    const T m1 = std::abs (p1), m2 = std::abs (p2), m3 = std::abs (p3), m4 = std::abs (after);
+    // selects rather than branches, so that runs of segments vectorise
+    a = m1 > b ? b : a, c = m1 > b ? m2 : c, b = m1 > b ? m1 : b;
+    a = m2 > b ? m1 : a, c = m2 > b ? m3 : c, b = m2 > b ? m2 : b;
+    a = m3 > b ? m2 : a, c = m3 > b ? m4 : c, b = m3 > b ? m3 : b;
     const T curvature = (b - a) + (b - c);
     const bool isVertex = b >= a && b >= c && curvature > T (0);
-    return isVertex ? b + (c - a) * (c - a) / (T (8) * curvature) : b;
+    const T lift = (c - a) * (c - a) / (T (8) * (isVertex ? curvature : T (1)));
+    return isVertex ? b + lift : b;
 }
 
-/** Peak of the segment from w[tpCentre] to the next sample. The oversampled points are that
-    sample, the three interpolated values after it and the next sample; the value a quarter
-    sample before the segment comes from w[-1], which must exist. Product and Sum choose the
-    precision the caller's measurement is defined in. */
+/** Peak of the segment from w[tpCentre] to the next sample (refinedSegmentPeak of its
+    points); the point a quarter sample before the segment comes from w[-1], which must exist.
+    Product and Sum choose the precision the caller's measurement is defined in. */
 template <typename Product, typename Sum, typename Sample>
 inline Sum segmentPeak (const TruePeakTaps& taps, const Sample* w) noexcept
 {
@@ -63,40 +68,35 @@ inline Sum segmentPeak (const TruePeakTaps& taps, const Sample* w) noexcept
             y += static_cast<Sum> (static_cast<Product> (phase[(size_t) j]) * static_cast<Product> (x[j]));
         return y;
     };
-    const Sum points[] = { interpolate (taps[2], w - 1), static_cast<Sum> (w[tpCentre]), interpolate (taps[0], w),
-                           interpolate (taps[1], w), interpolate (taps[2], w), static_cast<Sum> (w[tpCentre + 1]) };
-    Sum peak = 0;
-    for (int k = 1; k <= 4; ++k)
-        peak = std::max (peak, refinedPeak (points[k - 1], points[k], points[k + 1]));
-    return peak;
+    return refinedSegmentPeak (interpolate (taps[2], w - 1), static_cast<Sum> (w[tpCentre]), interpolate (taps[0], w),
+                               interpolate (taps[1], w), interpolate (taps[2], w), static_cast<Sum> (w[tpCentre + 1]));
 }
+
+/** The three phases of n consecutive windows, the first starting at x, and the last phase of
+    the window before it too (threeQuarters holds n + 1 values, from x - 1). Vectorised for the
+    widest instruction set this processor has, with the same result on every one. */
+void tpInterpolateRun (const TruePeakTaps& taps, const float* x, int n, float* quarter, float* half, float* threeQuarters) noexcept;
 
 /** A run of new samples of two channels with the history before it. For each new sample it
     knows a bound on the peak of the segment that starts tpSegmentLag samples earlier (the
     window's largest sample times tpLargestGain) and, on request, the segment's peak itself.
     The bound lets callers skip runs that cannot reach the level they care about (a ceiling,
-    a hold); the peaks of a run are interpolated together, sample after sample in the inner
-    loop, which the compiler turns into vector code. T is the precision the measurement is
-    defined in. */
-template <typename T>
+    a hold); the peaks of a run are interpolated together by tpInterpolateRun, in single
+    precision. */
 class TruePeakWindow
 {
 public:
     static constexpr int maxRun = 64;
 
     TruePeakWindow() noexcept
+        : boundGain ((float) (tpLargestGain() * (1.0 + 1.0e-5))) // with room for the rounding of the sums
     {
-        for (size_t p = 0; p < (size_t) tpPhases; ++p)
-            for (size_t j = 0; j < (size_t) tpTapCount; ++j)
-                taps[p][j] = static_cast<T> (tpTaps()[p][j]);
-        // with room for the rounding of the products and their sum
-        boundGain = static_cast<T> (tpLargestGain() * (1.0 + 1.0e-5));
     }
 
     void reset() noexcept
     {
-        std::fill (std::begin (left), std::end (left), T (0));
-        std::fill (std::begin (right), std::end (right), T (0));
+        std::fill (std::begin (left), std::end (left), 0.0f);
+        std::fill (std::begin (right), std::end (right), 0.0f);
         runLength = 0;
     }
 
@@ -109,13 +109,13 @@ public:
         runLength = n;
         for (int i = 0; i < n; ++i)
         {
-            left[history + i] = static_cast<T> (newLeft[i]);
-            right[history + i] = newRight != nullptr ? static_cast<T> (newRight[i]) : T (0);
+            left[history + i] = newLeft[i];
+            right[history + i] = newRight != nullptr ? newRight[i] : 0.0f;
         }
 
         // the largest sample of each window, by doubling spans up to a power of two, then two
         // overlapping spans of that length
-        T largest[history + maxRun];
+        float largest[history + maxRun];
         for (int k = 0; k < history + n; ++k)
             largest[k] = std::max (std::abs (left[k]), std::abs (right[k]));
         for (int span = 1; span < doublingSpan; span *= 2)
@@ -126,10 +126,10 @@ public:
     }
 
     /** No value of new sample i's segment exceeds this. */
-    T bound (int i) const noexcept { return bounds[i]; }
+    float bound (int i) const noexcept { return bounds[i]; }
 
     /** Whether any segment of the run may exceed level. */
-    bool mayExceed (T level) const noexcept
+    bool mayExceed (float level) const noexcept
     {
         for (int i = 0; i < runLength; ++i)
             if (bounds[i] > level)
@@ -140,56 +140,34 @@ public:
     /** Interpolates the peaks of the run's segments over both channels, for peak(). */
     void interpolate() noexcept
     {
-        std::fill (peaks, peaks + runLength, T (0));
+        std::fill (peaks, peaks + runLength, 0.0f);
         accumulatePeaks (left);
         accumulatePeaks (right);
     }
 
     /** The peak of new sample i's segment over both channels, after interpolate(). */
-    T peak (int i) const noexcept { return peaks[i]; }
+    float peak (int i) const noexcept { return peaks[i]; }
 
 private:
-    /** Interpolates one phase for `count` windows starting at x. */
-    void interpolate (const std::array<T, tpTapCount>& phase, const T* x, T* y, int count) const noexcept
-    {
-        std::fill (y, y + count, T (0));
-        for (int j = 0; j < tpTapCount; ++j)
-        {
-            const T tap = phase[(size_t) j];
-            const T* xj = x + j;
-            for (int i = 0; i < count; ++i)
-                y[i] += tap * xj[i];
-        }
-    }
-
-    void accumulatePeaks (const T* channel) noexcept
+    void accumulatePeaks (const float* channel) noexcept
     {
         // Window of new sample i starts at x + i; the point a quarter before its segment is
         // the previous window's last phase, so that phase runs one window earlier.
         const int n = runLength;
-        const T* x = channel + 1;
-        T quarter[maxRun], half[maxRun], threeQuarters[maxRun + 1];
-        interpolate (taps[0], x, quarter, n);
-        interpolate (taps[1], x, half, n);
-        interpolate (taps[2], x - 1, threeQuarters, n + 1);
+        const float* x = channel + 1;
+        float quarter[maxRun], half[maxRun], threeQuarters[maxRun + 1];
+        tpInterpolateRun (tpTaps(), x, n, quarter, half, threeQuarters);
 
         for (int i = 0; i < n; ++i)
-        {
-            const T before = threeQuarters[i], start = x[i + tpCentre], end = x[i + tpCentre + 1];
-            const T a = quarter[i], b = half[i], c = threeQuarters[i + 1];
-            const T peak = std::max (std::max (refinedPeak (before, start, a), refinedPeak (start, a, b)),
-                                     std::max (refinedPeak (a, b, c), refinedPeak (b, c, end)));
-            peaks[i] = std::max (peaks[i], peak);
-        }
+            peaks[i] = std::max (peaks[i], refinedSegmentPeak (threeQuarters[i], x[i + tpCentre], quarter[i], half[i], threeQuarters[i + 1], x[i + tpCentre + 1]));
     }
 
     static constexpr int windowLength = tpTapCount + 1; // one sample more for the point before
     static constexpr int history = windowLength - 1;
     static constexpr int doublingSpan = (int) std::bit_floor ((unsigned) windowLength);
-    std::array<std::array<T, tpTapCount>, tpPhases> taps {};
-    T left[history + maxRun] {}, right[history + maxRun] {};
-    T bounds[maxRun] {}, peaks[maxRun] {};
-    T boundGain = 1;
+    float left[history + maxRun] {}, right[history + maxRun] {};
+    float bounds[maxRun] {}, peaks[maxRun] {};
+    float boundGain;
     int runLength = 0;
 };
 
@@ -209,7 +187,7 @@ public:
     double holdDb() const noexcept;
 
 private:
-    TruePeakWindow<double> window;
+    TruePeakWindow window;
     float hold = 0.0f;
 };
 

@@ -48,7 +48,7 @@ private:
     // running state
     float limiterGain = 1.0f;
     std::int64_t sampleCount = 0;
-    TruePeakWindow<float> window;
+    TruePeakWindow window;
     std::vector<float> delay0, delay1;
     int delayIndex = 0;
     std::vector<float> queueNeed;        // minimum queue: needs strictly increasing head to tail
