@@ -1,7 +1,8 @@
 # The plug-in's own code (processor, look, widgets, window and garden) compiled once into a
-# static library that the VST3 and the tests both link, and the VST3 itself, copied into the
-# user's VST3 folder (~/.vst3 on Linux) after each build.
-option(PLENTH_INSTALL_PLUGIN "Copy the built plug-in into the user's VST3 folder" ON)
+# static library that the plug-ins and the tests all link, and the plug-ins themselves: a VST3
+# and an LV2, copied into the user's folders (~/.vst3 and ~/.lv2 on Linux) after each build,
+# each with the licences of what it carries.
+option(PLENTH_INSTALL_PLUGIN "Copy the built plug-ins into the user's VST3 and LV2 folders" ON)
 
 include(cmake/Assets.cmake)
 
@@ -25,21 +26,43 @@ target_link_libraries(plenth_plugin_code PUBLIC plenth_engine plenth_assets plen
 set_target_properties(plenth_plugin_code PROPERTIES POSITION_INDEPENDENT_CODE ON)
 plenth_own_sources(${PLENTH_PLUGIN_SOURCES})
 
+set(PLENTH_LV2_URI "https://kovarin.example/plugins/plenth")
 juce_add_plugin(Plenth
     PRODUCT_NAME "KOV Plenth"
     COMPANY_NAME "Kovarin"
     COMPANY_WEBSITE "https://kovarin.example"
-    COMPANY_EMAIL ""
+    COMPANY_EMAIL "plugins@kovarin.example"
     VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Kovl
     PLUGIN_CODE KoPl
-    FORMATS VST3
+    FORMATS VST3 LV2
+    LV2URI "${PLENTH_LV2_URI}"
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
-    VST3_CATEGORIES Fx Mastering
-    COPY_PLUGIN_AFTER_BUILD ${PLENTH_INSTALL_PLUGIN})
+    VST3_CATEGORIES Fx Mastering)
 target_link_libraries(Plenth
     PUBLIC plenth_plugin_code juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)
+
+# Debian's JUCE defaults the LV2 URI to the product name (a relative IRI with a space, which
+# LV2 hosts refuse) before JUCE's own definition is read, so it is given on the command line.
+target_compile_definitions(Plenth_LV2 PRIVATE "JucePlugin_LV2URI=\"${PLENTH_LV2_URI}\"")
+
+# The fonts' licence and the notice of third-party parts travel inside each bundle; they are
+# put there before the bundles are copied to the user's folders.
+set(plenth_licence_files
+    "${CMAKE_CURRENT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md"
+    "${CMAKE_CURRENT_SOURCE_DIR}/LICENSES/OFL-Inter.txt"
+    "${CMAKE_CURRENT_SOURCE_DIR}/LICENSES/OFL-SpaceGrotesk.txt")
+foreach(bundle IN ITEMS "VST3/KOV Plenth.vst3/Contents/Resources" "LV2/KOV Plenth.lv2")
+    string(REGEX MATCH "^[A-Z0-9]+" format "${bundle}")
+    add_custom_command(TARGET Plenth_${format} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/Plenth_artefacts/$<CONFIG>/${bundle}"
+        COMMAND ${CMAKE_COMMAND} -E copy ${plenth_licence_files} "${CMAKE_CURRENT_BINARY_DIR}/Plenth_artefacts/$<CONFIG>/${bundle}"
+        VERBATIM)
+endforeach()
+if(PLENTH_INSTALL_PLUGIN)
+    juce_enable_copy_plugin_step(Plenth)
+endif()

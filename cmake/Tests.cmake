@@ -68,6 +68,36 @@ if(PLENTH_PLUGIN)
     target_link_libraries(plenth_thread_tests PRIVATE plenth_plugin_code plenth_signals plenth_test_support plenth_warnings)
     gtest_discover_tests(plenth_thread_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS threads)
 
+    # plenth-master run as a user runs it, against the plug-in hosted as a DAW hosts it
+    if(TARGET plenth-master)
+        add_executable(plenth_tool_tests tests/Processor/main.cpp tests/Tools/MasterTest.cpp)
+        plenth_own_sources(tests/Tools/MasterTest.cpp)
+        target_compile_definitions(plenth_tool_tests PRIVATE ${plenth_test_paths} "PLENTH_MASTER=\"$<TARGET_FILE:plenth-master>\"")
+        target_link_libraries(plenth_tool_tests PRIVATE plenth_master_code plenth_signals plenth_test_support PkgConfig::EBUR128 plenth_warnings)
+        add_dependencies(plenth_tool_tests plenth-master Plenth_VST3)
+        gtest_discover_tests(plenth_tool_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS tools)
+    endif()
+
+    # The LV2: Debian's LV2 tools read its description; a lilv host runs it. (lv2apply cannot:
+    # it refuses plug-ins with atom ports, which JUCE's LV2 plug-ins use for their parameters.)
+    get_target_property(plenth_lv2_bundle Plenth_LV2 LIBRARY_OUTPUT_DIRECTORY)
+    find_program(LV2INFO lv2info)
+    pkg_check_modules(LILV IMPORTED_TARGET lilv-0)
+    if(LV2INFO AND LILV_FOUND)
+        add_test(NAME Lv2Tools.ListAndDescribeThePlugin
+            COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/Processor/lv2-tools.sh" "${plenth_lv2_bundle}/.." "${PLENTH_LV2_URI}")
+        set_tests_properties(Lv2Tools.ListAndDescribeThePlugin PROPERTIES LABELS host)
+
+        add_executable(plenth_lv2_tests tests/Processor/Lv2HostTest.cpp)
+        plenth_own_sources(tests/Processor/Lv2HostTest.cpp)
+        target_compile_definitions(plenth_lv2_tests PRIVATE "PLENTH_LV2_BUNDLE=\"${plenth_lv2_bundle}\"" "PLENTH_LV2_URI=\"${PLENTH_LV2_URI}\"")
+        target_link_libraries(plenth_lv2_tests PRIVATE plenth_engine plenth_signals PkgConfig::LILV PkgConfig::EBUR128 GTest::gtest_main plenth_warnings)
+        add_dependencies(plenth_lv2_tests Plenth_LV2)
+        gtest_discover_tests(plenth_lv2_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS host)
+    else()
+        message(WARNING "lv2info or lilv not found (Debian packages lilv-utils, liblilv-dev): the LV2 checks are skipped")
+    endif()
+
     # What a real host reports: Ardour's VST3 scanner, where Debian's ardour package is installed.
     find_program(ARDOUR_VST3_SCANNER ardour-vst3-scanner PATHS /usr/lib/ardour8 /usr/lib/ardour7 NO_DEFAULT_PATH)
     if(ARDOUR_VST3_SCANNER)

@@ -1,16 +1,46 @@
-# Command-line tools and benchmarks: they link plenth_engine alone, the same engine as the plug-in.
+# Command-line tools: they link plenth_engine, the same engine as the plug-in.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+
+# reading and writing audio files, through libsndfile (the plug-ins do not use it)
+add_library(plenth_audio_files STATIC tools/master/AudioFiles.cpp tools/master/AudioFiles.h)
+target_include_directories(plenth_audio_files PUBLIC tools)
+target_link_libraries(plenth_audio_files PUBLIC plenth_juce_basics PkgConfig::SNDFILE PRIVATE plenth_warnings)
+plenth_own_sources(tools/master/AudioFiles.cpp tools/master/AudioFiles.h)
+
 add_executable(plenth_render tools/Render.cpp)
 plenth_own_sources(tools/Render.cpp)
 target_link_libraries(plenth_render PRIVATE plenth_engine plenth_signals plenth_warnings)
 
-find_package(benchmark REQUIRED)
-add_executable(plenth_bench tools/bench/EngineBench.cpp)
-target_link_libraries(plenth_bench PRIVATE plenth_engine plenth_signals benchmark::benchmark PkgConfig::EBUR128 plenth_warnings)
-plenth_own_sources(tools/bench/EngineBench.cpp)
+add_executable(plenth-demo-song tools/DemoSong.cpp)
+plenth_own_sources(tools/DemoSong.cpp)
+target_link_libraries(plenth-demo-song PRIVATE plenth_engine plenth_audio_files plenth_signals plenth_warnings)
 
 if(PLENTH_PLUGIN)
-    # the window's frame budget: the garden and the editor on JUCE's software renderer
-    add_executable(plenth_gui_bench tools/bench/GuiBench.cpp)
-    target_link_libraries(plenth_gui_bench PRIVATE plenth_plugin_code benchmark::benchmark plenth_warnings)
-    plenth_own_sources(tools/bench/GuiBench.cpp)
+    # plenth-master draws its plot with the plug-in's fonts and colours
+    set(PLENTH_MASTER_SOURCES
+        tools/master/Options.cpp tools/master/Options.h
+        tools/master/Mastering.cpp tools/master/Mastering.h
+        tools/master/Plot.cpp tools/master/Plot.h)
+    add_library(plenth_master_code STATIC ${PLENTH_MASTER_SOURCES})
+    target_link_libraries(plenth_master_code PUBLIC plenth_plugin_code plenth_audio_files PRIVATE plenth_warnings)
+    add_executable(plenth-master tools/master/Main.cpp)
+    plenth_own_sources(${PLENTH_MASTER_SOURCES} tools/master/Main.cpp)
+    target_link_libraries(plenth-master PRIVATE plenth_master_code plenth_warnings)
+else()
+    message(STATUS "plenth-master is built with the plug-in (PLENTH_PLUGIN), whose look its plot uses")
+endif()
+
+if(PLENTH_BENCHMARKS)
+    find_package(benchmark REQUIRED)
+    add_executable(plenth_bench tools/bench/EngineBench.cpp)
+    target_link_libraries(plenth_bench PRIVATE plenth_engine plenth_signals benchmark::benchmark PkgConfig::EBUR128 plenth_warnings)
+    plenth_own_sources(tools/bench/EngineBench.cpp)
+
+    if(PLENTH_PLUGIN)
+        # the window's frame budget: the garden and the editor on JUCE's software renderer
+        add_executable(plenth_gui_bench tools/bench/GuiBench.cpp)
+        target_link_libraries(plenth_gui_bench PRIVATE plenth_plugin_code benchmark::benchmark plenth_warnings)
+        plenth_own_sources(tools/bench/GuiBench.cpp)
+    endif()
 endif()

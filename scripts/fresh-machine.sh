@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Tries the README's two commands as a new user would: in a clean Debian 12 root made with
-# debootstrap (minbase), each in a fresh clone of this repository's HEAD, one after the other,
-# and prints how long each took. Slow (it installs everything twice over the network), so it is
-# not part of CI. Usage, as root: bash scripts/fresh-machine.sh [ROOT_DIR]
+# Tries the README's two commands as a new user would: in a clean Debian 12 root made afresh
+# with debootstrap (minbase), each in a fresh clone of this repository's HEAD, one after the
+# other in the order given (default: build, then test), and prints how long each took. Slow
+# (it installs everything over the network), so it is not part of CI.
+# Usage, as root: bash scripts/fresh-machine.sh [ROOT_DIR] [build|test ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=${1:-/tmp/plenth-fresh-root}
+steps=("${@:2}")
+[ ${#steps[@]} -gt 0 ] || steps=(build test)
 repo=$PWD
 
-if [ ! -x "$root/bin/bash" ]; then
-    command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap
-    debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
-fi
+# nothing of an earlier run may remain
+for fs in dev/pts dev sys proc; do umount -l "$root/$fs" 2>/dev/null || true; done
+rm -rf "$root"
+command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap
+debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
 # Behind a proxy with its own certificate authority, npm and apt over https need the same trust.
 mkdir -p "$root/usr/local/share/ca-certificates" "$root/etc/ssl/certs"
 cp -a /etc/ssl/certs/. "$root/etc/ssl/certs/"
@@ -33,5 +37,6 @@ run_in_root() { # name, command
     echo "== $1: '$2' passed in $((SECONDS - start)) s"
 }
 
-run_in_root build "bash scripts/build.sh"
-run_in_root test "bash scripts/test.sh"
+for step in "${steps[@]}"; do
+    run_in_root "$step" "bash scripts/$step.sh"
+done

@@ -5,12 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config ccache git ca-certificates
-          juce-modules-source juce-tools
+          juce-modules-source juce-tools libsndfile1-dev
           libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
           libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev)
 if [ "${1:-}" = "--tests" ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
-               xvfb xauth ardour ffmpeg sox clang-format)
+               xvfb xauth ardour ffmpeg sox clang-format lilv-utils liblilv-dev)
 fi
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 

@@ -17,7 +17,7 @@ run_tests() {
 
 echo "== Release build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLENTH_WARNINGS_AS_ERRORS=ON \
-      -DPLENTH_PLUGIN=ON -DPLENTH_TESTS=ON -DPLENTH_TOOLS=ON
+      -DPLENTH_PLUGIN=ON -DPLENTH_TESTS=ON -DPLENTH_TOOLS=ON -DPLENTH_BENCHMARKS=ON
 cmake --build build
 run_tests build
 

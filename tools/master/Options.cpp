@@ -1,0 +1,138 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#include "Options.h"
+
+#include "Engine/Params.h"
+
+#include <cmath>
+
+namespace plenth::master
+{
+namespace
+{
+    /** A number within [low, high], or nothing. */
+    std::optional<double> parseNumber (const std::string& text, double low, double high)
+    {
+        if (text.empty())
+            return std::nullopt;
+        char* end = nullptr;
+        const double value = std::strtod (text.c_str(), &end);
+        if (end != text.c_str() + text.size() || ! std::isfinite (value) || value < low || value > high)
+            return std::nullopt;
+        return value;
+    }
+} // namespace
+
+const char* const usage =
+    "usage: plenth-master [options] IN...\n"
+    "Masters each audio file (WAV, AIFF, FLAC, Ogg, MP3; mono or stereo) the way the KOV Plenth\n"
+    "plug-in does after listening to it once, into NAME.plenth-SEED.wav beside it.\n"
+    "\n"
+    "  --seed streaming|balanced|club   loudness target: -14, -11 or -9 LUFS (default streaming)\n"
+    "  --water PERCENT                  0 leaves the track as it is, 100 masters it to the seed,\n"
+    "                                   up to 130 pushes it louder (default 100)\n"
+    "  --sun PERCENT                    tone, -100 darker to 100 brighter (default 0)\n"
+    "  --format 24|float                24-bit or 32-bit float WAV (default float)\n"
+    "  -o DIR                           write into DIR instead of beside each input\n"
+    "  --force                          replace output files that exist\n"
+    "  --plot FILE.png                  draw short-term loudness before and after (with several\n"
+    "                                   inputs, FILE-NAME.png for each)\n"
+    "  --help                           show this and exit\n";
+
+std::string seedOptionName (int seed)
+{
+    return juce::String (seeds()[(size_t) seed].name).toLowerCase().toStdString();
+}
+
+std::optional<Options> parseOptions (const std::vector<std::string>& arguments, std::string& error)
+{
+    Options options;
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const std::string& argument = arguments[i];
+        const auto value = [&]() -> std::optional<std::string>
+        {
+            if (i + 1 < arguments.size())
+                return arguments[++i];
+            error = "option " + argument + " needs a value";
+            return std::nullopt;
+        };
+
+        if (argument == "--help" || argument == "-h")
+        {
+            options.help = true;
+        }
+        else if (argument == "--force")
+        {
+            options.force = true;
+        }
+        else if (argument == "--seed")
+        {
+            const auto name = value();
+            if (! name)
+                return std::nullopt;
+            int found = -1;
+            for (int s = 0; s < (int) seeds().size(); ++s)
+                if (*name == seedOptionName (s))
+                    found = s;
+            if (found < 0)
+            {
+                error = "--seed must be streaming, balanced or club, not '" + *name + "'";
+                return std::nullopt;
+            }
+            options.settings.seed = found;
+        }
+        else if (argument == "--water" || argument == "--sun")
+        {
+            const bool isWater = argument == "--water";
+            const auto text = value();
+            if (! text)
+                return std::nullopt;
+            const auto percent = isWater ? parseNumber (*text, 0.0, 130.0) : parseNumber (*text, -100.0, 100.0);
+            if (! percent)
+            {
+                error = argument + (isWater ? " must be a percentage from 0 to 130" : " must be a percentage from -100 to 100")
+                        + ", not '" + *text + "'";
+                return std::nullopt;
+            }
+            (isWater ? options.settings.water : options.settings.sun) = (float) (*percent / 100.0);
+        }
+        else if (argument == "--format")
+        {
+            const auto text = value();
+            if (! text)
+                return std::nullopt;
+            if (*text != "24" && *text != "float")
+            {
+                error = "--format must be 24 or float, not '" + *text + "'";
+                return std::nullopt;
+            }
+            options.format = *text == "24" ? SampleFormat::pcm24 : SampleFormat::float32;
+        }
+        else if (argument == "-o" || argument == "--plot")
+        {
+            const auto text = value();
+            if (! text)
+                return std::nullopt;
+            (argument == "-o" ? options.outputFolder : options.plotPath) = *text;
+        }
+        else if (argument.size() > 1 && argument[0] == '-')
+        {
+            error = "unknown option " + argument;
+            return std::nullopt;
+        }
+        else
+        {
+            options.inputs.push_back (argument);
+        }
+    }
+
+    if (options.inputs.empty() && ! options.help)
+    {
+        error = "no input files";
+        return std::nullopt;
+    }
+    return options;
+}
+
+} // namespace plenth::master

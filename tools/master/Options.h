@@ -1,0 +1,34 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "AudioFiles.h"
+#include "Mastering.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plenth::master
+{
+
+struct Options
+{
+    Settings settings;
+    SampleFormat format = SampleFormat::float32;
+    std::string outputFolder; // empty: beside each input
+    std::string plotPath;     // empty: no picture
+    bool force = false;
+    bool help = false;
+    std::vector<std::string> inputs;
+};
+
+/** The options of a command line (without the program's name), or nothing and the reason. */
+std::optional<Options> parseOptions (const std::vector<std::string>& arguments, std::string& error);
+
+/** The seed's name on the command line: streaming, balanced or club. */
+std::string seedOptionName (int seed);
+
+extern const char* const usage;
+
+} // namespace plenth::master
