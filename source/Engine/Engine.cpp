@@ -28,7 +28,8 @@ void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
 {
     // The tables the audio thread reads are built here, where allocating is allowed.
     seeds();
-    tpTaps();
+    tpFolded();
+    tpLargestGain();
 
     sampleRate = newSampleRate;
     channels = numChannels < 2 ? 1 : 2;

@@ -1,10 +1,14 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+
+// Wide vectors pass only between inline functions compiled into one clone, so how they
+// would be passed without AVX does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "TruePeak.h"
 #include "VectorMaths.h"
 
 #include <cstring>
-
 #include <numbers>
 
 namespace plenth
@@ -28,41 +32,42 @@ namespace
 
     using Lanes = Vectors<8>::Float;
     constexpr int lanes = 8;
-
-    /** One phase for `count` windows starting at x: eight windows at a time, their sums in
-        one register over all taps, in tap order like segmentPeak. */
-    [[gnu::always_inline]] inline void interpolatePhase (const std::array<float, tpTapCount>& phase, const float* x, float* y, int count) noexcept
-    {
-        int i = 0;
-        for (; i + lanes <= count; i += lanes)
-        {
-            Lanes sum {};
-            for (int j = 0; j < tpTapCount; ++j)
-            {
-                Lanes window;
-                std::memcpy (&window, x + i + j, sizeof window);
-                sum += phase[(size_t) j] * window;
-            }
-            std::memcpy (y + i, &sum, sizeof sum);
-        }
-        for (; i < count; ++i)
-        {
-            float sum = 0.0f;
-            for (int j = 0; j < tpTapCount; ++j)
-                sum += phase[(size_t) j] * x[i + j];
-            y[i] = sum;
-        }
-    }
 } // namespace
 
-// Every clone adds and multiplies in the same order (no fused multiply-adds: the build keeps
-// contraction off), so the widest one gives the same peaks as the narrowest.
-[[gnu::target_clones ("avx512f", "avx2", "default")]] void tpInterpolateRun (const TruePeakTaps& taps, const float* x, int n,
-                                                                             float* quarter, float* half, float* threeQuarters) noexcept
+// Every clone adds and multiplies in the same order as segmentPeak (no fused multiply-adds:
+// the build keeps contraction off), so the widest one gives the same peaks as the narrowest.
+[[gnu::target_clones ("avx512f", "avx2", "default")]] void tpInterpolateRun (const float* x, int n, float* quarter, float* half,
+                                                                             float* threeQuarters) noexcept
 {
-    interpolatePhase (taps[0], x, quarter, n);
-    interpolatePhase (taps[1], x, half, n);
-    interpolatePhase (taps[2], x - 1, threeQuarters, n + 1);
+    // Window k starts at x - 1 + k: window 0 gives only the point before the first segment,
+    // windows 1 .. n are the run's. Eight windows at a time, in one register each.
+    constexpr int maxWindows = TruePeakWindow::maxRun + 1;
+    const auto& folded = tpFolded();
+    const float* first = x - 1;
+    const int count = n + 1;
+    float quarters[maxWindows], halves[maxWindows];
+    int k = 0;
+    for (; k + lanes <= count; k += lanes)
+    {
+        Lanes q, h, t;
+        const auto load = [first, k] (int j)
+        {
+            Lanes v;
+            std::memcpy (&v, first + k + j, sizeof v);
+            return v;
+        };
+        tpInterpolate<Lanes> (folded, load, q, h, t);
+        std::memcpy (quarters + k, &q, sizeof q);
+        std::memcpy (halves + k, &h, sizeof h);
+        std::memcpy (threeQuarters + k, &t, sizeof t);
+    }
+    for (; k < count; ++k)
+        tpInterpolate<float> (
+            folded, [first, k] (int j)
+            { return first[k + j]; },
+            quarters[k], halves[k], threeQuarters[k]);
+    std::copy (quarters + 1, quarters + count, quarter);
+    std::copy (halves + 1, halves + count, half);
 }
 
 //==============================================================================
@@ -95,6 +100,24 @@ const TruePeakTaps& tpTaps() noexcept
     return taps;
 }
 
+const TruePeakFolded& tpFolded() noexcept
+{
+    static const TruePeakFolded folded = []
+    {
+        TruePeakFolded f;
+        const auto& taps = tpTaps();
+        for (size_t j = 0; j < (size_t) TruePeakFolded::size; ++j)
+        {
+            const size_t mirror = (size_t) tpTapCount - 1 - j;
+            f.even[j] = (float) (((double) taps[0][j] + taps[0][mirror]) / 2.0);
+            f.odd[j] = (float) (((double) taps[0][j] - taps[0][mirror]) / 2.0);
+            f.middle[j] = taps[1][j];
+        }
+        return f;
+    }();
+    return folded;
+}
+
 double tpLargestGain() noexcept
 {
     static const double gain = []
@@ -120,7 +143,6 @@ double truePeakDb (const juce::AudioBuffer<float>& buffer, int start, int num)
         return NoLoudness;
 
     // Segments need tpCentre + 1 samples of history and tpSegmentLag after their start.
-    const auto& taps = tpTaps();
     const int first = std::max (start, tpCentre + 1);
     double peak = 0.0;
 
@@ -131,7 +153,7 @@ double truePeakDb (const juce::AudioBuffer<float>& buffer, int start, int num)
             peak = std::max (peak, (double) std::abs (x[i]));
 
         for (int j = first; j + tpSegmentLag < end; ++j)
-            peak = std::max (peak, segmentPeak<float, double> (taps, x + j - tpCentre));
+            peak = std::max (peak, segmentPeak<double> (x + j - tpCentre));
     }
 
     return peak > 1.0e-10 ? 20.0 * std::log10 (peak) : NoLoudness;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 
 namespace plenth
@@ -29,6 +28,36 @@ constexpr int tpSegmentLag = tpTapCount - 1 - tpCentre;
 using TruePeakTaps = std::array<std::array<float, tpTapCount>, tpPhases>;
 /** Built once, thread-safely, on first use. */
 const TruePeakTaps& tpTaps() noexcept;
+
+/** The phases as they are evaluated, folded about the window's middle: phase 1 is symmetric
+    and phase 2 is phase 0 reversed, so with s = w[j] + w[last - j] and d = w[j] - w[last - j]
+    (j in the first half), phase 1 is the sum of middle[j] s, and phases 0 and 2 are E + O and
+    E - O with E the sum of even[j] s and O that of odd[j] d: two thirds of the multiplies. */
+struct TruePeakFolded
+{
+    static constexpr int size = tpTapCount / 2;
+    std::array<float, size> even {}, odd {}, middle {};
+};
+const TruePeakFolded& tpFolded() noexcept;
+
+/** The three interpolated values after w[tpCentre]: phases 0, 1 and 2 of the window at w.
+    T is a float, a double or a vector of floats; every caller sums in this order. */
+template <typename T, typename Load>
+inline void tpInterpolate (const TruePeakFolded& folded, Load&& load, T& quarter, T& half, T& threeQuarters) noexcept
+{
+    T even {}, odd {}, middle {};
+    for (int j = 0; j < TruePeakFolded::size; ++j)
+    {
+        const T a = load (j), b = load (tpTapCount - 1 - j);
+        const T sum = a + b, difference = a - b;
+        even += folded.even[(size_t) j] * sum;
+        odd += folded.odd[(size_t) j] * difference;
+        middle += folded.middle[(size_t) j] * sum;
+    }
+    quarter = even + odd;
+    half = middle;
+    threeQuarters = even - odd;
+}
 
 /** No segment peak (segmentPeak) exceeds the largest sample of its window times this: the
     largest summed tap magnitude of any phase, or 1, with the parabola's 1.125. */
@@ -56,32 +85,33 @@ inline T refinedSegmentPeak (T before, T p0, T p1, T p2, T p3, T after) noexcept
 }
 
 /** Peak of the segment from w[tpCentre] to the next sample (refinedSegmentPeak of its
-    points); the point a quarter sample before the segment comes from w[-1], which must exist.
-    Product and Sum choose the precision the caller's measurement is defined in. */
-template <typename Product, typename Sum, typename Sample>
-inline Sum segmentPeak (const TruePeakTaps& taps, const Sample* w) noexcept
+    points), computed in T; the point a quarter sample before the segment comes from w[-1],
+    which must exist. */
+template <typename T, typename Sample>
+inline T segmentPeak (const Sample* w) noexcept
 {
-    const auto interpolate = [] (const auto& phase, const Sample* x)
-    {
-        Sum y = 0;
-        for (int j = 0; j < tpTapCount; ++j)
-            y += static_cast<Sum> (static_cast<Product> (phase[(size_t) j]) * static_cast<Product> (x[j]));
-        return y;
-    };
-    return refinedSegmentPeak (interpolate (taps[2], w - 1), static_cast<Sum> (w[tpCentre]), interpolate (taps[0], w),
-                               interpolate (taps[1], w), interpolate (taps[2], w), static_cast<Sum> (w[tpCentre + 1]));
+    const auto& folded = tpFolded();
+    T unused, quarter, half, threeQuarters, before;
+    tpInterpolate<T> (
+        folded, [w] (int j)
+        { return static_cast<T> (w[j - 1]); },
+        unused, unused, before);
+    tpInterpolate<T> (
+        folded, [w] (int j)
+        { return static_cast<T> (w[j]); },
+        quarter, half, threeQuarters);
+    return refinedSegmentPeak (before, static_cast<T> (w[tpCentre]), quarter, half, threeQuarters, static_cast<T> (w[tpCentre + 1]));
 }
 
 /** The three phases of n consecutive windows, the first starting at x, and the last phase of
     the window before it too (threeQuarters holds n + 1 values, from x - 1). Vectorised for the
     widest instruction set this processor has, with the same result on every one. */
-void tpInterpolateRun (const TruePeakTaps& taps, const float* x, int n, float* quarter, float* half, float* threeQuarters) noexcept;
+void tpInterpolateRun (const float* x, int n, float* quarter, float* half, float* threeQuarters) noexcept;
 
-/** A run of new samples of two channels with the history before it. For each new sample it
-    knows a bound on the peak of the segment that starts tpSegmentLag samples earlier (the
-    window's largest sample times tpLargestGain) and, on request, the segment's peak itself.
-    The bound lets callers skip runs that cannot reach the level they care about (a ceiling,
-    a hold); the peaks of a run are interpolated together by tpInterpolateRun, in single
+/** A run of new samples of two channels with the history before it. It knows a bound on the
+    peaks of the run's segments (each starts tpSegmentLag samples before its new sample) and,
+    on request, the peaks themselves. The bound lets callers skip runs that cannot reach the
+    level they care about (a ceiling, a hold); the peaks of a run are interpolated together by tpInterpolateRun, in single
     precision. */
 class TruePeakWindow
 {
@@ -113,29 +143,16 @@ public:
             right[history + i] = newRight != nullptr ? newRight[i] : 0.0f;
         }
 
-        // the largest sample of each window, by doubling spans up to a power of two, then two
-        // overlapping spans of that length
-        float largest[history + maxRun];
+        // every segment of the run lies in windows within these samples
+        float largest = 0.0f;
         for (int k = 0; k < history + n; ++k)
-            largest[k] = std::max (std::abs (left[k]), std::abs (right[k]));
-        for (int span = 1; span < doublingSpan; span *= 2)
-            for (int k = 0; k + span < history + n; ++k)
-                largest[k] = std::max (largest[k], largest[k + span]);
-        for (int i = 0; i < n; ++i)
-            bounds[i] = std::max (largest[i], largest[i + windowLength - doublingSpan]) * boundGain;
+            largest = std::max (largest, std::max (std::abs (left[k]), std::abs (right[k])));
+        bound = largest * boundGain;
     }
 
-    /** No value of new sample i's segment exceeds this. */
-    float bound (int i) const noexcept { return bounds[i]; }
-
-    /** Whether any segment of the run may exceed level. */
-    bool mayExceed (float level) const noexcept
-    {
-        for (int i = 0; i < runLength; ++i)
-            if (bounds[i] > level)
-                return true;
-        return false;
-    }
+    /** Whether any segment of the run may exceed level: no segment peak exceeds the run's
+        largest sample (with its history) times tpLargestGain. */
+    bool mayExceed (float level) const noexcept { return bound > level; }
 
     /** Interpolates the peaks of the run's segments over both channels, for peak(). */
     void interpolate() noexcept
@@ -156,7 +173,7 @@ private:
         const int n = runLength;
         const float* x = channel + 1;
         float quarter[maxRun], half[maxRun], threeQuarters[maxRun + 1];
-        tpInterpolateRun (tpTaps(), x, n, quarter, half, threeQuarters);
+        tpInterpolateRun (x, n, quarter, half, threeQuarters);
 
         for (int i = 0; i < n; ++i)
             peaks[i] = std::max (peaks[i], refinedSegmentPeak (threeQuarters[i], x[i + tpCentre], quarter[i], half[i], threeQuarters[i + 1], x[i + tpCentre + 1]));
@@ -164,9 +181,9 @@ private:
 
     static constexpr int windowLength = tpTapCount + 1; // one sample more for the point before
     static constexpr int history = windowLength - 1;
-    static constexpr int doublingSpan = (int) std::bit_floor ((unsigned) windowLength);
     float left[history + maxRun] {}, right[history + maxRun] {};
-    float bounds[maxRun] {}, peaks[maxRun] {};
+    float peaks[maxRun] {};
+    float bound = 0.0f;
     float boundGain;
     int runLength = 0;
 };

@@ -89,7 +89,7 @@ TEST (Metering, TruePeakHoldIsTheLargestSegmentPeakWhateverTheCallSizes)
             std::vector<float> padded (tpTapCount, 0.0f);
             padded.insert (padded.end(), output.getReadPointer (ch), output.getReadPointer (ch) + output.getNumSamples());
             for (size_t i = 1; i + tpTapCount <= padded.size(); ++i)
-                peak = std::max (peak, segmentPeak<float, float> (tpTaps(), padded.data() + i));
+                peak = std::max (peak, segmentPeak<float> (padded.data() + i));
         }
         EXPECT_EQ (engine.truePeakMax.load(), (float) (20.0 * std::log10 ((double) peak))) << "calls of " << callSize;
         EXPECT_GT (peak, 0.8) << "the sine's peaks lie between its samples";
