@@ -36,8 +36,15 @@ namespace
 
 // Every clone adds and multiplies in the same order as segmentPeak (no fused multiply-adds:
 // the build keeps contraction off), so the widest one gives the same peaks as the narrowest.
-[[gnu::target_clones ("avx512f", "avx2", "default")]] void tpInterpolateRun (const float* x, int n, float* quarter, float* half,
-                                                                             float* threeQuarters) noexcept
+// The clones are chosen by a resolver that runs while the program is loaded, before
+// ThreadSanitizer's runtime is up, which crashes it; a ThreadSanitizer build has one version.
+#if defined(__SANITIZE_THREAD__)
+    #define PLENTH_VECTOR_CLONES
+#else
+    #define PLENTH_VECTOR_CLONES [[gnu::target_clones ("avx512f", "avx2", "default")]]
+#endif
+PLENTH_VECTOR_CLONES void tpInterpolateRun (const float* x, int n, float* quarter, float* half,
+                                            float* threeQuarters) noexcept
 {
     // Window k starts at x - 1 + k: window 0 gives only the point before the first segment,
     // windows 1 .. n are the run's. Eight windows at a time, in one register each.
