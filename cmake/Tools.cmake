@@ -10,7 +10,7 @@ plenth_own_sources(tools/master/AudioFiles.cpp tools/master/AudioFiles.h)
 
 add_executable(plenth_render tools/Render.cpp)
 plenth_own_sources(tools/Render.cpp)
-target_link_libraries(plenth_render PRIVATE plenth_engine plenth_signals plenth_warnings)
+target_link_libraries(plenth_render PRIVATE plenth_engine plenth_audio_files plenth_signals plenth_warnings)
 
 add_executable(plenth-demo-song tools/DemoSong.cpp)
 plenth_own_sources(tools/DemoSong.cpp)

@@ -10,11 +10,10 @@
 //   plenth_render stress <out.wav>             noise bursts and sine chords 12 dB over the
 //                                              ceiling, through the limiter alone
 #include "Engine/Engine.h"
+#include "master/AudioFiles.h"
 #include "support/SyntheticSong.h"
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
@@ -25,37 +24,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-
-bool writeWav (const juce::AudioBuffer<float>& audio, const std::string& path)
-{
-    std::ofstream out (path, std::ios::binary);
-    const auto put32 = [&] (std::uint32_t v)
-    { out.write (reinterpret_cast<const char*> (&v), 4); }; // little-endian hosts
-    const auto put16 = [&] (std::uint16_t v)
-    { out.write (reinterpret_cast<const char*> (&v), 2); };
-    const auto channels = (std::uint16_t) audio.getNumChannels();
-    const auto dataBytes = (std::uint32_t) (audio.getNumSamples() * channels * 4);
-
-    out.write ("RIFF", 4);
-    put32 (36 + dataBytes);
-    out.write ("WAVEfmt ", 8);
-    put32 (16);
-    put16 (3); // IEEE float
-    put16 (channels);
-    put32 ((std::uint32_t) rate);
-    put32 ((std::uint32_t) rate * channels * 4);
-    put16 ((std::uint16_t) (channels * 4));
-    put16 (32);
-    out.write ("data", 4);
-    put32 (dataBytes);
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const float x = audio.getSample (ch, i);
-            out.write (reinterpret_cast<const char*> (&x), 4);
-        }
-    return out.good();
-}
 
 juce::AudioBuffer<float> masteredSong (int seed, float water)
 {
@@ -131,9 +99,10 @@ int main (int argc, char** argv)
 
     std::cout << "sample peak " << audio.getMagnitude (0, audio.getNumSamples()) << ", true peak "
               << truePeakDb (audio, 0, -1) << " dBTP, integrated " << integratedLoudness (audio, rate) << " LUFS\n";
-    if (! writeWav (audio, path))
+    std::string error;
+    if (! master::writeWav (path, { audio, rate }, master::SampleFormat::float32, error))
     {
-        std::cerr << "could not write " << path << "\n";
+        std::cerr << error << "\n";
         return 1;
     }
     std::cout << "wrote " << path << "\n";

@@ -82,26 +82,36 @@ std::optional<Audio> readAudio (const std::string& path, std::string& error)
     return audio;
 }
 
-std::filesystem::path temporaryPathFor (const std::filesystem::path& path)
+bool writeThroughTemporary (const std::string& path, const std::function<bool (const std::filesystem::path&)>& write, std::string& error)
 {
+    const auto target = std::filesystem::path (path);
     std::string name (".");
-    name.append (path.filename().string());
+    name.append (target.filename().string());
     name.append (".part");
-    return path.parent_path() / name;
+    const auto temporary = target.parent_path() / name;
+
+    std::error_code ec;
+    if (write (temporary))
+    {
+        std::filesystem::rename (temporary, target, ec);
+        if (! ec)
+            return true;
+        error = "cannot rename " + temporary.string() + " to " + target.string() + ": " + ec.message();
+    }
+    std::filesystem::remove (temporary, ec);
+    return false;
 }
 
 bool writeWav (const std::string& path, const Audio& audio, SampleFormat format, std::string& error)
 {
-    const auto target = std::filesystem::path (path);
-    const auto temporary = temporaryPathFor (target);
-
     SF_INFO info {};
     info.samplerate = (int) audio.sampleRate;
     info.channels = audio.samples.getNumChannels();
     info.format = SF_FORMAT_WAV | (format == SampleFormat::pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
 
-    bool written = false;
-    {
+    return writeThroughTemporary (
+        path, [&] (const std::filesystem::path& temporary)
+        {
         File file (sf_open (temporary.c_str(), SFM_WRITE, &info));
         if (file == nullptr)
         {
@@ -119,21 +129,11 @@ bool writeWav (const std::string& path, const Audio& audio, SampleFormat format,
             for (int i = 0; i < frames; ++i)
                 interleaved[(size_t) (i * info.channels + ch)] = in[i];
         }
-        written = sf_writef_float (file.get(), interleaved.data(), frames) == frames;
-        if (! written)
-            error = std::string ("cannot write ") + temporary.string() + ": " + sf_strerror (file.get());
-    }
-
-    std::error_code ec;
-    if (written)
-    {
-        std::filesystem::rename (temporary, target, ec);
-        if (! ec)
+        if (sf_writef_float (file.get(), interleaved.data(), frames) == frames)
             return true;
-        error = "cannot rename " + temporary.string() + " to " + target.string() + ": " + ec.message();
-    }
-    std::filesystem::remove (temporary, ec);
-    return false;
+        error = std::string ("cannot write ") + temporary.string() + ": " + sf_strerror (file.get());
+        return false; },
+        error);
 }
 
 } // namespace plenth::master

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,8 +29,10 @@ enum class SampleFormat
     and sets error to the reason, in a few words. */
 std::optional<Audio> readAudio (const std::string& path, std::string& error);
 
-/** Where a file is written before it is renamed to path: hidden, beside it. */
-std::filesystem::path temporaryPathFor (const std::filesystem::path& path);
+/** Writes path through a hidden temporary file beside it: write (temporary) fills it and
+    says whether it succeeded (setting error if not); only then is it renamed to path, and
+    otherwise removed, so that a failure never leaves a partial file behind. */
+bool writeThroughTemporary (const std::string& path, const std::function<bool (const std::filesystem::path&)>& write, std::string& error);
 
 /** Writes a WAV file through a temporary file beside it, renamed over path only when the
     whole file is written, so that a failure never leaves a partial file behind. */

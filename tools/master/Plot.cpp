@@ -110,25 +110,20 @@ juce::Image draw (const std::string& title, const Measurement& before, const Mea
 
 bool writePng (const std::string& path, const juce::Image& image, std::string& error)
 {
-    const auto target = std::filesystem::path (path);
-    const auto temporary = temporaryPathFor (target);
-    bool written = false;
-    {
-        juce::FileOutputStream out { juce::File (juce::String (std::filesystem::absolute (temporary).string())) };
-        written = out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-        out.flush();
-        written = written && ! out.getStatus().failed();
-    }
-    std::error_code ec;
-    if (written)
-    {
-        std::filesystem::rename (temporary, target, ec);
-        if (! ec)
-            return true;
-    }
-    std::filesystem::remove (temporary, ec);
-    error = "cannot write " + target.string();
-    return false;
+    return writeThroughTemporary (
+        path, [&] (const std::filesystem::path& temporary)
+        {
+        bool written = false;
+        {
+            juce::FileOutputStream out { juce::File (juce::String (std::filesystem::absolute (temporary).string())) };
+            written = out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+            out.flush();
+            written = written && ! out.getStatus().failed();
+        }
+        if (! written)
+            error = "cannot write " + temporary.string();
+        return written; },
+        error);
 }
 
 } // namespace plenth::master::plot
