@@ -32,6 +32,30 @@ namespace
 
     using Lanes = Vectors<8>::Float;
     constexpr int lanes = 8;
+
+    /** The folded taps, each already in every lane, so that the kernel multiplies by them
+        straight from memory. */
+    struct FoldedLanes
+    {
+        std::array<Lanes, TruePeakFolded::size> even {}, odd {}, middle {};
+    };
+
+    const FoldedLanes& tpFoldedLanes() noexcept
+    {
+        static const FoldedLanes lanesOf = []
+        {
+            FoldedLanes l;
+            const auto& f = tpFolded();
+            for (size_t j = 0; j < (size_t) TruePeakFolded::size; ++j)
+            {
+                l.even[j] = Lanes {} + f.even[j];
+                l.odd[j] = Lanes {} + f.odd[j];
+                l.middle[j] = Lanes {} + f.middle[j];
+            }
+            return l;
+        }();
+        return lanesOf;
+    }
 } // namespace
 
 // Every clone adds and multiplies in the same order as segmentPeak (no fused multiply-adds:
@@ -43,38 +67,56 @@ namespace
 #else
     #define PLENTH_VECTOR_CLONES [[gnu::target_clones ("avx512f", "avx2", "default")]]
 #endif
-PLENTH_VECTOR_CLONES void tpInterpolateRun (const float* x, int n, float* quarter, float* half,
-                                            float* threeQuarters) noexcept
+PLENTH_VECTOR_CLONES void tpRaiseRunPeaks (const float* x, int n, float* peaks) noexcept
 {
     // Window k starts at x - 1 + k: window 0 gives only the point before the first segment,
     // windows 1 .. n are the run's. Eight windows at a time, in one register each.
     constexpr int maxWindows = TruePeakWindow::maxRun + 1;
     const auto& folded = tpFolded();
+    const auto& foldedLanes = tpFoldedLanes();
     const float* first = x - 1;
     const int count = n + 1;
-    float quarters[maxWindows], halves[maxWindows];
+    float quarters[maxWindows], halves[maxWindows], threeQuarters[maxWindows];
+    const auto load = [] (const float* p)
+    {
+        Lanes v;
+        std::memcpy (&v, p, sizeof v);
+        return v;
+    };
+    const auto store = [] (float* p, Lanes v)
+    { std::memcpy (p, &v, sizeof v); };
+
     int k = 0;
     for (; k + lanes <= count; k += lanes)
     {
         Lanes q, h, t;
-        const auto load = [first, k] (int j)
-        {
-            Lanes v;
-            std::memcpy (&v, first + k + j, sizeof v);
-            return v;
-        };
-        tpInterpolate<Lanes> (folded, load, q, h, t);
-        std::memcpy (quarters + k, &q, sizeof q);
-        std::memcpy (halves + k, &h, sizeof h);
-        std::memcpy (threeQuarters + k, &t, sizeof t);
+        tpInterpolate<Lanes> (
+            foldedLanes, [&] (int j)
+            { return load (first + k + j); },
+            q, h, t);
+        store (quarters + k, q);
+        store (halves + k, h);
+        store (threeQuarters + k, t);
     }
     for (; k < count; ++k)
         tpInterpolate<float> (
             folded, [first, k] (int j)
             { return first[k + j]; },
             quarters[k], halves[k], threeQuarters[k]);
-    std::copy (quarters + 1, quarters + count, quarter);
-    std::copy (halves + 1, halves + count, half);
+
+    // Segment i lies in window i + 1, after the last point of window i.
+    const float* segmentStart = x + tpCentre;
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const Lanes peak = refinedSegmentPeak (load (threeQuarters + i), load (segmentStart + i), load (quarters + i + 1),
+                                               load (halves + i + 1), load (threeQuarters + i + 1), load (segmentStart + i + 1));
+        const Lanes old = load (peaks + i);
+        store (peaks + i, old < peak ? peak : old);
+    }
+    for (; i < n; ++i)
+        peaks[i] = std::max (peaks[i], refinedSegmentPeak (threeQuarters[i], segmentStart[i], quarters[i + 1], halves[i + 1],
+                                                           threeQuarters[i + 1], segmentStart[i + 1]));
 }
 
 //==============================================================================

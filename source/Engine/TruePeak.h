@@ -3,12 +3,15 @@
 #pragma once
 
 #include "Params.h"
+#include "VectorMaths.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace plenth
 {
@@ -41,9 +44,10 @@ struct TruePeakFolded
 const TruePeakFolded& tpFolded() noexcept;
 
 /** The three interpolated values after w[tpCentre]: phases 0, 1 and 2 of the window at w.
-    T is a float, a double or a vector of floats; every caller sums in this order. */
-template <typename T, typename Load>
-inline void tpInterpolate (const TruePeakFolded& folded, Load&& load, T& quarter, T& half, T& threeQuarters) noexcept
+    T is a float, a double or a vector of floats; every caller sums in this order. Folded is
+    TruePeakFolded or the same taps spread over vector lanes. */
+template <typename T, typename Folded, typename Load>
+inline void tpInterpolate (const Folded& folded, Load&& load, T& quarter, T& half, T& threeQuarters) noexcept
 {
     T even {}, odd {}, middle {};
     for (int j = 0; j < TruePeakFolded::size; ++j)
@@ -63,6 +67,44 @@ inline void tpInterpolate (const TruePeakFolded& folded, Load&& load, T& quarter
     largest summed tap magnitude of any phase, or 1, with the parabola's 1.125. */
 double tpLargestGain() noexcept;
 
+/** |v| of a number or of each lane of a vector of floats, by clearing the sign bit as
+    std::abs does, so that both give the same bits. */
+template <typename T>
+inline T magnitude (T v) noexcept
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return std::abs (v);
+    else
+    {
+        using Bits = decltype (v < v); // lanes of integers as wide as the floats
+        return (T) ((Bits) v & 0x7fffffff);
+    }
+}
+
+/** The largest |sample| of n samples of two channels, four at a time. */
+inline float largestMagnitude (const float* a, const float* b, int n) noexcept
+{
+    using Four = Vectors<4>::Float;
+    const auto load = [] (const float* p)
+    {
+        Four v;
+        std::memcpy (&v, p, sizeof v);
+        return magnitude (v);
+    };
+    Four largest {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const Four x = load (a + i), y = load (b + i);
+        largest = largest < x ? x : largest;
+        largest = largest < y ? y : largest;
+    }
+    float result = std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3]));
+    for (; i < n; ++i)
+        result = std::max (result, std::max (std::abs (a[i]), std::abs (b[i])));
+    return result;
+}
+
 /** The peak of a segment from its oversampled points, a quarter sample apart: the point
     before it, the four points of the segment and the first point of the next. The largest of
     the four is refined by the parabola through it and its neighbours: where it is a local
@@ -72,15 +114,16 @@ double tpLargestGain() noexcept;
 template <typename T>
 inline T refinedSegmentPeak (T before, T p0, T p1, T p2, T p3, T after) noexcept
 {
-    T a = std::abs (before), b = std::abs (p0), c = std::abs (p1);
-    const T m1 = std::abs (p1), m2 = std::abs (p2), m3 = std::abs (p3), m4 = std::abs (after);
-    // selects rather than branches, so that runs of segments vectorise
+    T a = magnitude (before), b = magnitude (p0), c = magnitude (p1);
+    const T m1 = magnitude (p1), m2 = magnitude (p2), m3 = magnitude (p3), m4 = magnitude (after);
+    // selects rather than branches, so that the same code runs on vectors of segments
     a = m1 > b ? b : a, c = m1 > b ? m2 : c, b = m1 > b ? m1 : b;
     a = m2 > b ? m1 : a, c = m2 > b ? m3 : c, b = m2 > b ? m2 : b;
     a = m3 > b ? m2 : a, c = m3 > b ? m4 : c, b = m3 > b ? m3 : b;
+    const T zero {};
     const T curvature = (b - a) + (b - c);
-    const bool isVertex = b >= a && b >= c && curvature > T (0);
-    const T lift = (c - a) * (c - a) / (T (8) * (isVertex ? curvature : T (1)));
+    const auto isVertex = b >= a && b >= c && curvature > zero;
+    const T lift = (c - a) * (c - a) / ((zero + 8.0f) * (isVertex ? curvature : zero + 1.0f));
     return isVertex ? b + lift : b;
 }
 
@@ -103,10 +146,11 @@ inline T segmentPeak (const Sample* w) noexcept
     return refinedSegmentPeak (before, static_cast<T> (w[tpCentre]), quarter, half, threeQuarters, static_cast<T> (w[tpCentre + 1]));
 }
 
-/** The three phases of n consecutive windows, the first starting at x, and the last phase of
-    the window before it too (threeQuarters holds n + 1 values, from x - 1). Vectorised for the
-    widest instruction set this processor has, with the same result on every one. */
-void tpInterpolateRun (const float* x, int n, float* quarter, float* half, float* threeQuarters) noexcept;
+/** Raises peaks[i] to the peak of the segment of the window starting at x + i (for i below
+    n, at most TruePeakWindow::maxRun), which is segmentPeak<float> (x + i) bit for bit.
+    Vectorised for the widest instruction set this processor has, with the same result on
+    every one. */
+void tpRaiseRunPeaks (const float* x, int n, float* peaks) noexcept;
 
 /** A run of new samples of two channels with the history before it. It knows a bound on the
     peaks of the run's segments (each starts tpSegmentLag samples before its new sample) and,
@@ -144,10 +188,7 @@ public:
         }
 
         // every segment of the run lies in windows within these samples
-        float largest = 0.0f;
-        for (int k = 0; k < history + n; ++k)
-            largest = std::max (largest, std::max (std::abs (left[k]), std::abs (right[k])));
-        bound = largest * boundGain;
+        bound = largestMagnitude (left, right, history + n) * boundGain;
     }
 
     /** Whether any segment of the run may exceed level: no segment peak exceeds the run's
@@ -157,28 +198,17 @@ public:
     /** Interpolates the peaks of the run's segments over both channels, for peak(). */
     void interpolate() noexcept
     {
+        // New sample i's window starts at index 1 + i of the channel's samples; the window
+        // before it, one earlier, gives the point a quarter sample before its segment.
         std::fill (peaks, peaks + runLength, 0.0f);
-        accumulatePeaks (left);
-        accumulatePeaks (right);
+        tpRaiseRunPeaks (left + 1, runLength, peaks);
+        tpRaiseRunPeaks (right + 1, runLength, peaks);
     }
 
     /** The peak of new sample i's segment over both channels, after interpolate(). */
     float peak (int i) const noexcept { return peaks[i]; }
 
 private:
-    void accumulatePeaks (const float* channel) noexcept
-    {
-        // Window of new sample i starts at x + i; the point a quarter before its segment is
-        // the previous window's last phase, so that phase runs one window earlier.
-        const int n = runLength;
-        const float* x = channel + 1;
-        float quarter[maxRun], half[maxRun], threeQuarters[maxRun + 1];
-        tpInterpolateRun (x, n, quarter, half, threeQuarters);
-
-        for (int i = 0; i < n; ++i)
-            peaks[i] = std::max (peaks[i], refinedSegmentPeak (threeQuarters[i], x[i + tpCentre], quarter[i], half[i], threeQuarters[i + 1], x[i + tpCentre + 1]));
-    }
-
     static constexpr int windowLength = tpTapCount + 1; // one sample more for the point before
     static constexpr int history = windowLength - 1;
     float left[history + maxRun] {}, right[history + maxRun] {};

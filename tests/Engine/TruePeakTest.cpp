@@ -181,6 +181,40 @@ TEST (TruePeakDb, PassesTheEbuTruePeakCases)
     }
 }
 
+TEST (TruePeakWindow, PeaksAreTheScalarSegmentPeaksWithinTheRunBound)
+{
+    // Noise in one channel and a near-Nyquist sine in the other, taken in runs of lengths
+    // that end both on and off the kernel's vector width: every peak is bit for bit the
+    // scalar segmentPeak of either channel's window, and never above the run's bound.
+    const auto left = noise (1, 0.05, 48000.0, 0.9, 7);
+    const auto right = sine (1, 0.05, 48000.0, 21000.0, 0.8, 0.3);
+    const int length = left.getNumSamples();
+    std::vector<float> paddedLeft (tpTapCount, 0.0f), paddedRight (tpTapCount, 0.0f); // the window starts silent
+    paddedLeft.insert (paddedLeft.end(), left.getReadPointer (0), left.getReadPointer (0) + length);
+    paddedRight.insert (paddedRight.end(), right.getReadPointer (0), right.getReadPointer (0) + length);
+
+    TruePeakWindow window;
+    window.reset();
+    const int runLengths[] = { 1, 7, 8, 9, 63, TruePeakWindow::maxRun };
+    for (int start = 0, run = 0; start < length; ++run)
+    {
+        const int n = std::min (runLengths[(size_t) run % std::size (runLengths)], length - start);
+        window.take (left.getReadPointer (0, start), right.getReadPointer (0, start), n);
+        window.interpolate();
+        float largest = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            // new sample s's window starts at padded index s + 1
+            const size_t w = (size_t) (start + i + 1);
+            const float expected = std::max (segmentPeak<float> (paddedLeft.data() + w), segmentPeak<float> (paddedRight.data() + w));
+            ASSERT_EQ (window.peak (i), expected) << "sample " << start + i << ", run of " << n;
+            largest = std::max (largest, expected);
+        }
+        EXPECT_TRUE (window.mayExceed (std::nextafter (largest, 0.0f))) << "run at " << start;
+        start += n;
+    }
+}
+
 TEST (IntegratedLoudness, MeasuresWholeBuffersAndNeedsFourHundredMilliseconds)
 {
     EXPECT_NEAR (integratedLoudness (sine (2, 3.0, 48000.0, 1000.0, 0.1), 48000.0), -19.99, 0.005);
