@@ -40,22 +40,20 @@ namespace
         std::array<Lanes, TruePeakFolded::size> even {}, odd {}, middle {};
     };
 
-    const FoldedLanes& tpFoldedLanes() noexcept
+    FoldedLanes spreadOverLanes (const TruePeakFolded& f) noexcept
     {
-        static const FoldedLanes lanesOf = []
+        FoldedLanes l;
+        for (size_t j = 0; j < (size_t) TruePeakFolded::size; ++j)
         {
-            FoldedLanes l;
-            const auto& f = tpFolded();
-            for (size_t j = 0; j < (size_t) TruePeakFolded::size; ++j)
-            {
-                l.even[j] = Lanes {} + f.even[j];
-                l.odd[j] = Lanes {} + f.odd[j];
-                l.middle[j] = Lanes {} + f.middle[j];
-            }
-            return l;
-        }();
-        return lanesOf;
+            l.even[j] = Lanes {} + f.even[j];
+            l.odd[j] = Lanes {} + f.odd[j];
+            l.middle[j] = Lanes {} + f.middle[j];
+        }
+        return l;
     }
+
+    // Built while the library loads, so that no audio thread builds it or waits on its guard.
+    const FoldedLanes foldedLanes = spreadOverLanes (tpFolded());
 } // namespace
 
 // Every clone adds and multiplies in the same order as segmentPeak (no fused multiply-adds:
@@ -73,7 +71,6 @@ PLENTH_VECTOR_CLONES void tpRaiseRunPeaks (const float* x, int n, float* peaks) 
     // windows 1 .. n are the run's. Eight windows at a time, in one register each.
     constexpr int maxWindows = TruePeakWindow::maxRun + 1;
     const auto& folded = tpFolded();
-    const auto& foldedLanes = tpFoldedLanes();
     const float* first = x - 1;
     const int count = n + 1;
     float quarters[maxWindows], halves[maxWindows], threeQuarters[maxWindows];

@@ -67,12 +67,24 @@ namespace
         g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
-    void drawLevel (juce::Graphics& g, double db, const juce::Colour& colour, const juce::String& label)
+    void drawLevelLine (juce::Graphics& g, double db, const juce::Colour& colour)
     {
         g.setColour (colour);
         g.fillRect (chartLeft, yFor (db) - 1, chartRight - chartLeft, 2);
-        g.setFont (theme::body (13.0f, true));
-        g.drawText (label, chartRight - 260, yFor (db) - 20, 255, 16, juce::Justification::centredRight);
+    }
+
+    /** The label sits above its line's right end on a plate of the background, so that a
+        curve passing there does not run through the text. */
+    void drawLevelLabel (juce::Graphics& g, double db, const juce::Colour& colour, const juce::String& label)
+    {
+        const auto font = theme::body (13.0f, true);
+        const int textWidth = (int) std::ceil (font.getStringWidthFloat (label));
+        const juce::Rectangle<int> plate (chartRight - 5 - textWidth - 6, yFor (db) - 20, textWidth + 6, 16);
+        g.setColour (backgroundColour());
+        g.fillRect (plate);
+        g.setColour (colour);
+        g.setFont (font);
+        g.drawText (label, plate.withTrimmedRight (3), juce::Justification::centredRight);
     }
 } // namespace
 
@@ -101,10 +113,12 @@ juce::Image draw (const std::string& title, const Measurement& before, const Mea
     g.drawText ("short-term loudness, LUFS", chartLeft, 44, 300, 18, juce::Justification::centredLeft);
 
     drawGrid (g, duration);
-    drawLevel (g, ceilingDb, ceilingColour(), "true-peak ceiling " + juce::String (ceilingDb, 1) + " dBTP");
-    drawLevel (g, targetLufs, targetColour(), "target " + juce::String (targetLufs, 0) + " LUFS");
+    drawLevelLine (g, ceilingDb, ceilingColour());
+    drawLevelLine (g, targetLufs, targetColour());
     drawCurve (g, before.shortTerm, duration, beforeColour());
     drawCurve (g, after.shortTerm, duration, afterColour());
+    drawLevelLabel (g, ceilingDb, ceilingColour(), "true-peak ceiling " + juce::String (ceilingDb, 1) + " dBTP");
+    drawLevelLabel (g, targetLufs, targetColour(), "target " + juce::String (targetLufs, 0) + " LUFS");
     return image;
 }
 
