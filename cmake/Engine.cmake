@@ -2,6 +2,8 @@
 # juce_core and juce_audio_basics, so engine tests build without any GUI module.
 set(PLENTH_ENGINE_SOURCES
     source/Engine/Params.cpp source/Engine/Params.h
+    source/Engine/Seeds.h
+    source/Engine/DisplayFeed.h
     source/Engine/Voicing.h
     source/Engine/VectorMaths.h
     source/Engine/DelayLine.h
@@ -18,5 +20,9 @@ set(PLENTH_ENGINE_SOURCES
 add_library(plenth_engine STATIC ${PLENTH_ENGINE_SOURCES})
 target_include_directories(plenth_engine PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
 target_link_libraries(plenth_engine PUBLIC plenth_juce_basics PRIVATE plenth_warnings)
+# GCC notes, for every function that takes a vector by value, that GCC 4.6 changed how such
+# vectors are passed; the vector code is inlined or called within one build, so the note says
+# nothing about our code, and it would bury real warnings.
+target_compile_options(plenth_engine PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-psabi>)
 set_target_properties(plenth_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)
 plenth_own_sources(${PLENTH_ENGINE_SOURCES})

@@ -42,16 +42,22 @@ endfunction()
 
 plenth_juce_library(plenth_juce_basics juce_core juce_audio_basics)
 
-if(PLENTH_PLUGIN)
-    plenth_juce_library(plenth_juce_gui
-        juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
-        juce_audio_formats juce_audio_devices juce_audio_processors)
-    target_link_libraries(plenth_juce_gui PUBLIC plenth_juce_basics
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS) # Debian's JUCE uses the system libpng and libjpeg
-    # The tests load the built plug-in through JUCE's VST3 hosting; with the hosting compiled in,
-    # JUCE's VST3 client takes the SDK from it rather than compiling the SDK a second time.
+if(PLENTH_PLUGIN OR PLENTH_TOOLS)
+    # Pictures and fonts: the plug-in's window and the tools' plots.
     # The tests also run the message loop for a while (runDispatchLoopUntil), which JUCE offers
     # only where modal loops are permitted.
-    target_compile_definitions(plenth_juce_gui PUBLIC
-        JUCE_PLUGINHOST_VST3=1 JUCE_VST3_CAN_REPLACE_VST2=0 JUCE_MODAL_LOOPS_PERMITTED=1)
+    plenth_juce_library(plenth_juce_graphics juce_events juce_graphics)
+    target_link_libraries(plenth_juce_graphics PUBLIC plenth_juce_basics
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS) # Debian's JUCE uses the system libpng and libjpeg
+    target_compile_definitions(plenth_juce_graphics PUBLIC JUCE_MODAL_LOOPS_PERMITTED=1)
+endif()
+
+if(PLENTH_PLUGIN)
+    plenth_juce_library(plenth_juce_gui
+        juce_data_structures juce_gui_basics juce_gui_extra
+        juce_audio_formats juce_audio_devices juce_audio_processors)
+    target_link_libraries(plenth_juce_gui PUBLIC plenth_juce_graphics)
+    # The tests load the built plug-in through JUCE's VST3 hosting; with the hosting compiled in,
+    # JUCE's VST3 client takes the SDK from it rather than compiling the SDK a second time.
+    target_compile_definitions(plenth_juce_gui PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_VST3_CAN_REPLACE_VST2=0)
 endif()

@@ -4,8 +4,6 @@
 # each with the licences of what it carries.
 option(PLENTH_INSTALL_PLUGIN "Copy the built plug-ins into the user's VST3 and LV2 folders" ON)
 
-include(cmake/Assets.cmake)
-
 set(PLENTH_PLUGIN_SOURCES
     source/Processor/Parameters.cpp source/Processor/Parameters.h
     source/Processor/LearnedHandOff.h
@@ -13,8 +11,9 @@ set(PLENTH_PLUGIN_SOURCES
     source/Processor/SavedState.cpp
     source/Theme.cpp source/Theme.h
     source/Widgets.cpp source/Widgets.h
+    source/GardenView/GardenModel.cpp source/GardenView/GardenModel.h
+    source/GardenView/GardenCan.cpp
     source/GardenView/GardenView.cpp source/GardenView/GardenView.h
-    source/GardenView/GardenInteraction.cpp
     source/GardenView/GardenPainting.cpp
     source/GardenView/GardenOverlays.cpp
     source/GardenView/GardenPalette.h
@@ -22,7 +21,7 @@ set(PLENTH_PLUGIN_SOURCES
     source/Editor/EditorPanels.cpp
     source/Editor/EditorLayout.h)
 add_library(plenth_plugin_code STATIC ${PLENTH_PLUGIN_SOURCES})
-target_link_libraries(plenth_plugin_code PUBLIC plenth_engine plenth_assets plenth_juce_gui PRIVATE plenth_warnings)
+target_link_libraries(plenth_plugin_code PUBLIC plenth_engine plenth_look plenth_juce_gui PRIVATE plenth_warnings)
 set_target_properties(plenth_plugin_code PROPERTIES POSITION_INDEPENDENT_CODE ON)
 plenth_own_sources(${PLENTH_PLUGIN_SOURCES})
 

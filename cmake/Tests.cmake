@@ -13,6 +13,7 @@ set(plenth_engine_test_sources
     tests/Engine/TruePeakTest.cpp
     tests/Engine/LimiterTest.cpp
     tests/Engine/ToneTest.cpp
+    tests/Engine/CompressorTest.cpp
     tests/Engine/LearningTest.cpp
     tests/Engine/ChainTest.cpp
     tests/Engine/MeteringTest.cpp
@@ -43,7 +44,8 @@ if(PLENTH_PLUGIN)
     # where the built bundle is, and where the pictures go
     set(plenth_test_paths
         "PLENTH_VST3_BUNDLE=\"$<TARGET_FILE_DIR:Plenth_VST3>/../..\""
-        "PLENTH_PICTURE_DIR=\"${CMAKE_CURRENT_BINARY_DIR}/look\"")
+        "PLENTH_PICTURE_DIR=\"${CMAKE_CURRENT_BINARY_DIR}/look\""
+        "PLENTH_STATE_DIR=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/Processor/states\"")
     target_compile_definitions(plenth_plugin_tests PRIVATE "PLENTH_VERSION=\"${PROJECT_VERSION}\"" ${plenth_test_paths})
     target_link_libraries(plenth_plugin_tests PRIVATE plenth_plugin_code plenth_signals plenth_test_support plenth_warnings)
     add_dependencies(plenth_plugin_tests Plenth_VST3)
@@ -73,7 +75,7 @@ if(PLENTH_PLUGIN)
         add_executable(plenth_tool_tests tests/Processor/main.cpp tests/Tools/MasterTest.cpp)
         plenth_own_sources(tests/Tools/MasterTest.cpp)
         target_compile_definitions(plenth_tool_tests PRIVATE ${plenth_test_paths} "PLENTH_MASTER=\"$<TARGET_FILE:plenth-master>\"")
-        target_link_libraries(plenth_tool_tests PRIVATE plenth_master_code plenth_signals plenth_test_support PkgConfig::EBUR128 plenth_warnings)
+        target_link_libraries(plenth_tool_tests PRIVATE plenth_plot plenth_juce_gui plenth_signals plenth_test_support PkgConfig::EBUR128 plenth_warnings)
         add_dependencies(plenth_tool_tests plenth-master Plenth_VST3)
         gtest_discover_tests(plenth_tool_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS tools)
     endif()

@@ -1,4 +1,5 @@
-# Command-line tools: they link plenth_engine, the same engine as the plug-in.
+# Command-line tools: they link plenth_engine, the same engine as the plug-in, and none of
+# the plug-in's window.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 
@@ -8,28 +9,26 @@ target_include_directories(plenth_audio_files PUBLIC tools)
 target_link_libraries(plenth_audio_files PUBLIC plenth_juce_basics PkgConfig::SNDFILE PRIVATE plenth_warnings)
 plenth_own_sources(tools/master/AudioFiles.cpp tools/master/AudioFiles.h)
 
+# plenth-master: options, the two passes and the measurements, then the plot in the
+# plug-in's colours and fonts
+set(PLENTH_MASTERING_SOURCES
+    tools/master/Options.cpp tools/master/Options.h
+    tools/master/Mastering.cpp tools/master/Mastering.h)
+add_library(plenth_mastering STATIC ${PLENTH_MASTERING_SOURCES})
+target_link_libraries(plenth_mastering PUBLIC plenth_engine plenth_audio_files PRIVATE plenth_warnings)
+add_library(plenth_plot STATIC tools/master/Plot.cpp tools/master/Plot.h)
+target_link_libraries(plenth_plot PUBLIC plenth_mastering plenth_look PRIVATE plenth_warnings)
+add_executable(plenth-master tools/master/Main.cpp)
+plenth_own_sources(${PLENTH_MASTERING_SOURCES} tools/master/Plot.cpp tools/master/Plot.h tools/master/Main.cpp)
+target_link_libraries(plenth-master PRIVATE plenth_plot plenth_warnings)
+
 add_executable(plenth_render tools/Render.cpp)
 plenth_own_sources(tools/Render.cpp)
-target_link_libraries(plenth_render PRIVATE plenth_engine plenth_audio_files plenth_signals plenth_warnings)
+target_link_libraries(plenth_render PRIVATE plenth_mastering plenth_signals plenth_warnings)
 
 add_executable(plenth-demo-song tools/DemoSong.cpp)
 plenth_own_sources(tools/DemoSong.cpp)
 target_link_libraries(plenth-demo-song PRIVATE plenth_engine plenth_audio_files plenth_signals plenth_warnings)
-
-if(PLENTH_PLUGIN)
-    # plenth-master draws its plot with the plug-in's fonts and colours
-    set(PLENTH_MASTER_SOURCES
-        tools/master/Options.cpp tools/master/Options.h
-        tools/master/Mastering.cpp tools/master/Mastering.h
-        tools/master/Plot.cpp tools/master/Plot.h)
-    add_library(plenth_master_code STATIC ${PLENTH_MASTER_SOURCES})
-    target_link_libraries(plenth_master_code PUBLIC plenth_plugin_code plenth_audio_files PRIVATE plenth_warnings)
-    add_executable(plenth-master tools/master/Main.cpp)
-    plenth_own_sources(${PLENTH_MASTER_SOURCES} tools/master/Main.cpp)
-    target_link_libraries(plenth-master PRIVATE plenth_master_code plenth_warnings)
-else()
-    message(STATUS "plenth-master is built with the plug-in (PLENTH_PLUGIN), whose look its plot uses")
-endif()
 
 if(PLENTH_BENCHMARKS)
     find_package(benchmark REQUIRED)

@@ -15,7 +15,7 @@ repo=$PWD
 for fs in dev/pts dev sys proc; do umount -l "$root/$fs" 2>/dev/null || true; done
 rm -rf "$root"
 command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap
-debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
+debootstrap --variant=minbase bookworm "$root" # debootstrap's own default mirror
 # Behind a proxy with its own certificate authority, npm and apt over https need the same trust.
 mkdir -p "$root/usr/local/share/ca-certificates" "$root/etc/ssl/certs"
 cp -a /etc/ssl/certs/. "$root/etc/ssl/certs/"

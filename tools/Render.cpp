@@ -5,12 +5,13 @@
 // writes the result as a 32-bit float WAV file, for independent meters such as ffmpeg's
 // ebur128 filter.
 //
-//   plenth_render song <seed 0..2> <out.wav>   the synthetic song, mastered at Water 100 %
-//                                              (played once to learn, then rendered)
+//   plenth_render song <seed 0..2> <out.wav>   the synthetic song, mastered at Water 100 % as
+//                                              plenth-master masters a file
 //   plenth_render stress <out.wav>             noise bursts and sine chords 12 dB over the
 //                                              ceiling, through the limiter alone
 #include "Engine/Engine.h"
 #include "master/AudioFiles.h"
+#include "master/Mastering.h"
 #include "support/SyntheticSong.h"
 
 #include <cstdio>
@@ -27,22 +28,11 @@ constexpr int blockSize = 512;
 
 juce::AudioBuffer<float> masteredSong (int seed, float water)
 {
-    Engine engine;
-    engine.prepare (rate, blockSize, 2);
-    const Params params { water, seed, 0.0f, true };
-    const auto song = syntheticSong (rate, 60.0);
-    juce::AudioBuffer<float> pass;
-    for (int round = 0; round < 2; ++round)
-    {
-        pass.makeCopyOf (song);
-        for (int start = 0; start < pass.getNumSamples(); start += blockSize)
-        {
-            juce::AudioBuffer<float> block (pass.getArrayOfWritePointers(), 2, start, std::min (blockSize, pass.getNumSamples() - start));
-            engine.process (block, params, true);
-        }
-    }
-    std::cout << "learned " << engine.learned.in.load() << " LUFS, loss " << engine.learned.loss.load() << " dB\n";
-    return pass;
+    // mastered as plenth-master masters a file: listened to once, then played again from a restart
+    const master::Settings settings { seed, water, 0.0f };
+    auto result = master::masterTrack ({ syntheticSong (rate, 60.0), rate }, settings, [] (const char*, double) {});
+    std::cout << "make-up gain " << result.learnedGainDb << " dB\n";
+    return std::move (result.mastered.samples);
 }
 
 // Dense and loud on purpose: full-scale noise bursts and sine chords, 12 dB over the ceiling,
@@ -69,7 +59,7 @@ juce::AudioBuffer<float> limitedStress()
     }
 
     TruePeakLimiter limiter;
-    limiter.prepare (rate, lookaheadSamples (rate));
+    limiter.prepare (rate, limiterLookaheadSamples (rate));
     limiter.process (audio.getWritePointer (0), audio.getWritePointer (1), length);
     return audio;
 }

@@ -9,14 +9,33 @@ namespace plenth
 {
 using namespace layout;
 
+namespace
+{
+    /** The seed buttons: "STREAMING  -14". */
+    juce::StringArray seedButtonLabels()
+    {
+        juce::StringArray labels;
+        for (const auto& s : seeds())
+            labels.add (juce::String (s.name).toUpperCase() + "  " + juce::String ((int) s.lufs));
+        return labels;
+    }
+} // namespace
+
 Editor::Editor (Processor& p)
+    : Editor (p, p.display())
+{
+}
+
+Editor::Editor (Processor& p, const DisplayFeed& feed)
     : AudioProcessorEditor (p)
     , processor (p)
-    , garden (p)
+    , display (feed)
+    , garden (feed, p.state)
     , listenSelector (p.state, pid::listen, { "BEFORE", "AFTER" })
-    , seedSelector (p.state, pid::seed, { "STREAMING  -14", "BALANCED  -11", "CLUB  -9" })
+    , seedSelector (p.state, pid::seed, seedButtonLabels())
     , waterKnob (p.state, pid::water, "Water", waterTint, false)
     , sunKnob (p.state, pid::sun, "Sun", sunTint, true)
+    , meterColumns (feed)
 {
     setLookAndFeel (&lookAndFeel);
     tooltipWindow.setLookAndFeel (&lookAndFeel);
@@ -27,7 +46,7 @@ Editor::Editor (Processor& p)
     newTrackButton.onClick = [this]
     { processor.forget(); };
     resetButton.onClick = [this]
-    { processor.engine.resetMeters.store (true); };
+    { processor.resetMeters(); };
     addAndMakeVisible (newTrackButton);
     addAndMakeVisible (resetButton);
 

@@ -22,6 +22,8 @@ class Editor : public juce::AudioProcessorEditor
 {
 public:
     explicit Editor (Processor& p);
+    /** The window on p's parameters and commands, showing the columns and readouts of feed. */
+    Editor (Processor& p, const DisplayFeed& feed);
     ~Editor() override;
 
     void paint (juce::Graphics& g) override;
@@ -36,6 +38,7 @@ public:
     static std::unique_ptr<juce::Drawable> parseLogo (const void* data, size_t size);
 
     Processor& processor;
+    const DisplayFeed& display;
     theme::LookAndFeel lookAndFeel;
     std::unique_ptr<juce::Drawable> logo;
     GardenView garden;
@@ -43,6 +46,7 @@ public:
     ui::Selector listenSelector, seedSelector;
     ui::Knob waterKnob, sunKnob;
     ui::LedMeter meter;
+    DisplayFeed::Reader meterColumns; // the output peaks of the columns since the last refresh
     // written by refresh, drawn by paint
     juce::String shortTermText, integratedText, truePeakText, statusText;
     juce::TooltipWindow tooltipWindow { this, 600 };

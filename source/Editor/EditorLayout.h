@@ -3,6 +3,8 @@
 // Where the window's parts go: shared by the editor's layout and its painting.
 #pragma once
 
+#include "Theme.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace plenth::layout
@@ -10,7 +12,7 @@ namespace plenth::layout
 
 inline const juce::Rectangle<int> gardenR { 14, 66, 1072, 470 };
 inline const juce::Rectangle<int> deckR { 14, 546, 1072, 160 };
-inline const juce::Colour waterTint { 0xff4fa3e0 };
+inline const juce::Colour& waterTint = theme::colour::water;
 inline const juce::Colour sunTint { 0xffffbf3a };
 
 constexpr int windowWidth = 1100, windowHeight = 720;

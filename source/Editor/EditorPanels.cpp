@@ -27,26 +27,21 @@ namespace
     {
         return juce::String (seconds / 60) + ":" + juce::String (seconds % 60).paddedLeft ('0', 2);
     }
-
-    int seedIndex (float rawSeed)
-    {
-        return juce::jlimit (0, (int) seeds().size() - 1, (int) rawSeed);
-    }
 } // namespace
 
 void Editor::refresh()
 {
-    const auto& engine = processor.engine;
-    shortTermText = loudnessReadout (engine.inputShortTerm.load()) + juce::String (juce::CharPointer_UTF8 ("  \xe2\x86\x92  "))
-                    + loudnessReadout (engine.outputShortTerm.load());
-    integratedText = loudnessReadout (engine.outputIntegrated.load());
-    const float truePeak = engine.truePeakMax.load();
-    truePeakText = truePeak < -100.0f ? dash : oneDecimal (truePeak) + " dBTP";
+    const auto readouts = display.readouts();
+    shortTermText = loudnessReadout (readouts.inputShortTerm) + juce::String (juce::CharPointer_UTF8 ("  \xe2\x86\x92  "))
+                    + loudnessReadout (readouts.outputShortTerm);
+    integratedText = loudnessReadout (readouts.outputIntegrated);
+    truePeakText = readouts.truePeakMax < -100.0f ? dash : oneDecimal (readouts.truePeakMax) + " dBTP";
 
     const Params params = processor.currentParams();
-    const int seconds = (int) engine.secondsHeard.load();
+    const Learned known = processor.learned();
+    const auto learned = (float) known.in;
+    const int seconds = (int) (float) known.seconds;
     const juce::String heard = heardTime (seconds);
-    const float learned = processor.publishedIn.load();
     if (! (learned > lowestValidLoudness))
         statusText = "Press play in your DAW: KOV Plenth listens to your track while it plays. Then pour the watering can over the garden.";
     else if (seconds <= 59)
@@ -54,17 +49,20 @@ void Editor::refresh()
     else if (params.water < 0.005f)
         statusText = "Your track: " + oneDecimal (learned) + " LUFS (heard " + heard + "). Water it to plenth the master.";
     else
-        statusText = "Your track: " + oneDecimal (learned) + " LUFS (heard " + heard + "). Aiming for " + oneDecimal (engine.targetLufs (params)) + " LUFS.";
+        statusText = "Your track: " + oneDecimal (learned) + " LUFS (heard " + heard + "). Aiming for " + oneDecimal (targetLufs (known, params)) + " LUFS.";
 
-    // the exchange takes every peak since the last tick, so none is lost between two
-    meter.setLevel (processor.outputPeak.exchange (0.0f));
+    // every column finished since the last tick and the one still open, so no peak is lost
+    float peak = readouts.openColumnPeak;
+    meterColumns.readSince (DisplayFeed::ringSize, [&peak] (const DisplayFeed::Column& c)
+                            { peak = std::max (peak, c.outputPeak); });
+    meter.setLevel (peak);
     repaint (loudnessColumn());
     repaint (statusLine());
 }
 
 juce::String Editor::seedDescription() const
 {
-    const auto& seed = seeds()[(size_t) seedIndex (processor.state.getRawParameterValue (pid::seed)->load())];
+    const auto& seed = seedAt ((int) processor.state.getRawParameterValue (pid::seed)->load());
     return juce::String (seed.name) + ": " + juce::String ((int) seed.lufs) + " LUFS, " + seed.description
            + ". The flowers bloom in the seed's colour at 100 %.";
 }

@@ -11,6 +11,9 @@ namespace
 {
     constexpr double kneeHalfWidthDb = voicing::compressorKneeHalfWidthDb;
     constexpr double levelOffsetDb = voicing::compressorLevelOffsetDb;
+    // Inside the knee the reduction is slope * (over + h)^2 / (4 h): it meets 0 at -h and the
+    // straight line (over * slope) at +h with the same slope.
+    constexpr double kneeCurvature = 1.0 / (4.0 * kneeHalfWidthDb);
 } // namespace
 //==============================================================================
 void Compressor::prepare (double sampleRate) noexcept
@@ -46,7 +49,7 @@ double Compressor::track (float y0, float y1) noexcept
         if (overDb > kneeHalfWidthDb)
             wanted = overDb * slope;
         else if (overDb > -kneeHalfWidthDb)
-            wanted = slope * (overDb + kneeHalfWidthDb) * (overDb + kneeHalfWidthDb) * 0.0625;
+            wanted = slope * (overDb + kneeHalfWidthDb) * (overDb + kneeHalfWidthDb) * kneeCurvature;
     }
 
     const double c = wanted > reduction ? attack : release;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TruePeak.h"
+#include "Voicing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +11,10 @@
 namespace plenth
 {
 
-/** The limiter's lookahead in samples: 1.5 ms, never less than eight samples. */
-inline int lookaheadSamples (double sampleRate) noexcept
+/** The limiter's lookahead at a sample rate, in samples. */
+inline int limiterLookaheadSamples (double sampleRate) noexcept
 {
-    return std::max ((int) std::lround (0.0015 * sampleRate), 8);
+    return std::max ((int) std::lround (voicing::limiterLookaheadSeconds * sampleRate), voicing::limiterMinLookaheadSamples);
 }
 
 /** How far the output lags the input, in samples: the lookahead, plus the samples by which the
@@ -21,7 +22,7 @@ inline int lookaheadSamples (double sampleRate) noexcept
     segment's need as its first sample leaves, one sample before the window lag is over).
     This is what the plug-in reports to the host. */
 constexpr int latencyForLookahead (int lookahead) noexcept { return lookahead + tpSegmentLag - 1; }
-inline int latencySamples (double sampleRate) noexcept { return latencyForLookahead (lookaheadSamples (sampleRate)); }
+inline int latencySamples (double sampleRate) noexcept { return latencyForLookahead (limiterLookaheadSamples (sampleRate)); }
 
 /** The two delay lines of the chain (the limiter's and the dry path's) have this many
     slots for a lookahead, and read the sample written latency samples ago at this offset

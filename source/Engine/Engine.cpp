@@ -20,20 +20,19 @@ namespace
 Engine::Engine()
 {
     // Until prepare, the scalar settings of a 48 kHz stereo stream.
-    lookahead = lookaheadSamples (sampleRate);
+    lookahead = limiterLookaheadSamples (sampleRate);
     columnHop = (int) std::lround (voicing::columnSeconds * sampleRate);
 }
 
 void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
 {
     // The tables the audio thread reads are built here, where allocating is allowed.
-    seeds();
     tpFolded();
     tpLargestGain();
 
     sampleRate = newSampleRate;
     channels = numChannels < 2 ? 1 : 2;
-    lookahead = lookaheadSamples (sampleRate);
+    lookahead = limiterLookaheadSamples (sampleRate);
 
     tone.prepare (sampleRate);
     compressor.prepare (sampleRate);
@@ -55,6 +54,9 @@ void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
 
     columnHop = std::max ((int) std::lround (voicing::columnSeconds * sampleRate), 1);
     reset();
+
+    const Learned known = learning;
+    restore (known);
 }
 
 void Engine::reset() noexcept
@@ -96,13 +98,6 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn)
 {
     const float* input[2] = { chunk.ch0, chunk.ch1 };
 
-    if (resetMeters.exchange (false))
-    {
-        inputMeter.reset();
-        outputMeter.reset();
-        truePeakMeter.clearHold();
-    }
-
     // Meters that take a chunk together are fed as a pair, which is faster and the same.
     const bool active = isActive (chunk, learn);
     if (active)
@@ -118,8 +113,7 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn)
     if (loudness > lowestValidLoudness)
     {
         LoudnessMeter::processPair (outputMeter, input, wetMeter, scratch.getArrayOfReadPointers(), chunk.used, chunk.length);
-        learned.in.store (loudness, std::memory_order_relaxed);
-        learned.pre.store (loudness, std::memory_order_relaxed);
+        learning.in = loudness;
         measureLoss (chunk);
     }
     else
@@ -148,15 +142,15 @@ void Engine::updateControls (const Chunk& chunk, const Params& params) noexcept
 {
     const int n = chunk.length;
     const float a = std::exp (-(float) n / (float) (sampleRate * voicing::controlSmoothingSeconds));
-    const float overTarget = std::max ((params.water - 1.0f) / (float) voicing::overWaterRange, 0.0f);
+    const float overTarget = voicing::overWatering (params.water);
     waterSmooth += (std::min (params.water, 1.0f) - waterSmooth) * (1.0f - a);
     overSmooth += (overTarget - overSmooth) * (1.0f - a);
     saturation = voicing::saturationPerWater * waterSmooth + voicing::saturationPerOver * overSmooth;
 
-    updateTone (waterSmooth, std::clamp (params.sun, -1.0f, 1.0f));
+    tone.update (waterSmooth, std::clamp (params.sun, -1.0f, 1.0f));
 
-    const double target = targetLufs (params);
-    const Learned l = learned.load();
+    const Learned& l = learning;
+    const double target = targetLufs (l, params);
     const bool hasLearned = l.in > lowestValidLoudness;
 
     // target - in = (seed - in) * water + the over-watering boost; the loss is what the
@@ -292,22 +286,24 @@ void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* w
 
 void Engine::finishColumn() noexcept
 {
-    const int i = (columnIndex.load (std::memory_order_relaxed) + 1) % numColumns;
-    columns.inputPeak[i].store (columnInputPeak, std::memory_order_relaxed);
-    columns.outputPeak[i].store (columnOutputPeak, std::memory_order_relaxed);
     // The output meter is fed after each chunk: this is its reading as of the previous one.
-    columns.loudness[i].store ((float) outputMeter.momentary(), std::memory_order_relaxed);
-    columnIndex.store (i, std::memory_order_release);
+    feed.pushColumn ({ columnInputPeak, columnOutputPeak, (float) outputMeter.momentary() });
     columnInputPeak = columnOutputPeak = 0.0f;
     columnCount = 0;
 }
 
+void Engine::resetMeters() noexcept
+{
+    inputMeter.reset();
+    outputMeter.reset();
+    truePeakMeter.clearHold();
+}
+
 void Engine::publish() noexcept
 {
-    inputShortTerm.store ((float) inputMeter.shortTerm());
-    outputShortTerm.store ((float) outputMeter.shortTerm());
-    outputIntegrated.store ((float) outputMeter.integrated());
-    truePeakMax.store ((float) truePeakMeter.holdDb());
+    feed.publish ({ (float) inputMeter.shortTerm(), (float) outputMeter.shortTerm(), (float) outputMeter.integrated(),
+                    (float) truePeakMeter.holdDb(), (float) learning.seconds, columnOutputPeak });
+    feed.publishLearned (learning);
 }
 
 } // namespace plenth

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Compressor.h"
+#include "DisplayFeed.h"
 #include "LoudnessMeter.h"
 #include "Params.h"
 #include "Saturation.h"
@@ -12,11 +13,15 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <atomic>
 #include <vector>
 
 namespace plenth
 {
+
+//==============================================================================
+/** The target loudness for p in LUFS, from the loudness learned, or NoLoudness while nothing
+    is learned. Any thread. */
+double targetLufs (const Learned& learned, const Params& p) noexcept;
 
 //==============================================================================
 /** The mastering engine: learns the track's loudness and masters each block in place
@@ -24,11 +29,11 @@ namespace plenth
 class Engine
 {
 public:
-    static constexpr int numColumns = 512;
-
     Engine();
 
-    /** Sizes everything for the stream, then resets. Allocates: not on the audio thread. */
+    /** Sizes everything for the stream and starts it as a host (re)starts a plug-in: the
+        signal path and the meters afresh, learning going on from what was learned before.
+        Allocates: not on the audio thread. */
     void prepare (double sampleRate, int maxBlockSize, int numChannels);
     /** Clears the signal path; keeps the meters, the smoothed controls and what was learned. */
     void reset() noexcept;
@@ -36,17 +41,17 @@ public:
     void restore (const Learned& l) noexcept;
     /** Clears everything learned. Audio thread. */
     void forget() noexcept;
-
-    /** The target loudness for p in LUFS, or NoLoudness while nothing is learned. Any thread. */
-    double targetLufs (const Params& p) const noexcept;
-    /** Redesigns the tone filters for smoothed water (0..1) and sun (-1..1) when they moved. */
-    void updateTone (float water, float sun) noexcept { tone.update (water, sun); }
+    /** Restarts the output's integrated loudness, the short-term readouts and the true-peak
+        hold ("RESET"); learning goes on. Audio thread. */
+    void resetMeters() noexcept;
 
     /** Measures, learns and masters the buffer in place. Audio thread, after prepare. */
     void process (juce::AudioBuffer<float>& buffer, const Params& params, bool learn) noexcept;
 
     /** The delay of the output behind the input, in samples. */
     int getLatencySamples() const noexcept { return limiter.getLatencySamples(); }
+    /** The limiter's lookahead in samples, for the rate prepared. */
+    int lookaheadSamples() const noexcept { return lookahead; }
     /** The Before/After crossfade: 0 is Before, 1 After. */
     float currentMix() const noexcept { return mix; }
     /** The longest run of samples processed as one step. */
@@ -57,30 +62,10 @@ public:
     /** The compressor's ratio as of the last chunk (1.6:1 at 100 % Water, 2.6:1 at 130 %). */
     double compressionRatio() const noexcept { return 1.0 / (1.0 - compressorSlope); }
 
-    // Read by the processor and the editor
-    SharedLearned learned;
-    std::atomic<float> inputShortTerm { (float) NoLoudness };
-    std::atomic<float> outputShortTerm { (float) NoLoudness };
-    std::atomic<float> outputIntegrated { (float) NoLoudness };
-    std::atomic<float> truePeakMax { (float) NoLoudness };
-    std::atomic<float> secondsHeard { 0.0f };
-    std::atomic<bool> resetMeters { false };
-
-    /** Display columns, one every 40 ms: sample peaks in and out and the output's momentary
-        loudness. columnIndex (the newest) is stored with release ordering after the values.
-        The values are atomics read and written relaxed (plain loads and stores on the
-        processors we build for): a reader that acquired columnIndex sees the columns up to it,
-        and the ring's slot that the audio thread rewrites 512 columns later is no data race. */
-    struct Columns
-    {
-        std::atomic<float> inputPeak[numColumns] {};
-        std::atomic<float> outputPeak[numColumns] {};
-        std::atomic<float> loudness[numColumns] {};
-    };
-    Columns columns;
-    std::atomic<int> columnIndex { 0 };
-
-    int lookahead = 0; // limiter lookahead in samples, from lookaheadSamples
+    /** What was learned so far. The thread that runs the engine; others read display(). */
+    const Learned& learned() const noexcept { return learning; }
+    /** What the window shows: columns, readouts and learned values. Read-only, any thread. */
+    const DisplayFeed& display() const noexcept { return feed; }
 
 private:
     struct Chunk
@@ -106,6 +91,7 @@ private:
 
     // configuration set by prepare
     double sampleRate = 48000.0;
+    int lookahead = 0; // the limiter's, in samples
     int channels = 2;
     int columnHop = 1920;
     int lanes = 2; // vector width of the saturation
@@ -135,13 +121,15 @@ private:
     int columnCount = 0;
 
     // learning
-    Learned restored;
+    Learned learning, restored;
     bool restoreJump = false;
     double lossNumerator = 0.0, lossDenominator = 0.0, lossSeconds = 0.0;
 
     // scratch: the wet signal of the current chunk, and the compressor's reduction for each sample
     juce::AudioBuffer<float> scratch;
     std::vector<double> reductionDb;
+
+    DisplayFeed feed;
 };
 
 } // namespace plenth

@@ -15,49 +15,46 @@ namespace
 
 void Engine::clearLearning() noexcept
 {
-    learned.store ({});
+    learning = {};
     restored = {};
     for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter })
         meter->reset();
     truePeakMeter.clearHold();
     lossNumerator = lossDenominator = lossSeconds = 0.0;
-    secondsHeard.store (0.0f);
 }
 
 void Engine::forget() noexcept
 {
     // The make-up gain is left alone: with nothing learned it glides back to 0 dB.
     clearLearning();
+    publish();
 }
 
 void Engine::restore (const Learned& l) noexcept
 {
     clearLearning();
     restored = l;
-    learned.store (l);
-    secondsHeard.store ((float) l.seconds);
+    learning = l;
     restoreJump = true;
+    publish();
 }
 
-double Engine::targetLufs (const Params& p) const noexcept
+double targetLufs (const Learned& learned, const Params& p) noexcept
 {
-    const double in = learned.in.load (std::memory_order_relaxed);
+    const double in = learned.in;
     if (! (in > lowestValidLoudness))
         return NoLoudness;
 
     const float w = std::min (p.water, 1.0f);
-    const float over = std::max ((p.water - 1.0f) / (float) voicing::overWaterRange, 0.0f);
-    const auto& table = seeds();
-    const double seedLufs = table[(size_t) std::clamp (p.seed, 0, (int) table.size() - 1)].lufs;
-    return in + (seedLufs - in) * w + voicing::overWaterBoostLu * over;
+    const double seedLufs = seedAt (p.seed).lufs;
+    return in + (seedLufs - in) * w + voicing::overWaterBoostLu * voicing::overWatering (p.water);
 }
 
 double Engine::learnLoudness (const Chunk& chunk) noexcept
 {
     const double chunkSeconds = chunk.length / sampleRate;
-    const double seconds = learned.seconds.load (std::memory_order_relaxed) + chunkSeconds;
-    learned.seconds.store (seconds, std::memory_order_relaxed);
-    secondsHeard.store ((float) seconds);
+    const double seconds = learning.seconds + chunkSeconds;
+    learning.seconds = seconds;
 
     const double heard = learnMeter.integrated();
     const double restoredIn = restored.in;
@@ -98,8 +95,7 @@ void Engine::measureLoss (const Chunk& chunk) noexcept
 
     // A restored loss stands until the new measurement has had time to settle.
     if (! (restoredIn > lowestValidLoudness) || lossSeconds > voicing::lossSettleSeconds)
-        learned.loss.store (std::clamp (-10.0 * std::log10 (lossNumerator / lossDenominator), 0.0, voicing::maxLossDb),
-                            std::memory_order_relaxed);
+        learning.loss = std::clamp (-10.0 * std::log10 (lossNumerator / lossDenominator), 0.0, voicing::maxLossDb);
 }
 
 } // namespace plenth

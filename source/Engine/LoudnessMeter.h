@@ -24,6 +24,10 @@ class LoudnessMeter
 public:
     static constexpr int ringSize = 30;        // 3 s of 100 ms blocks
     static constexpr int histogramBins = 1000; // -70 to +30 LUFS in 0.1 LU steps
+    // BS.1770's gates for the integrated loudness: blocks at or under the absolute gate never
+    // count; of the rest, those more than 10 LU under their own mean do not count either.
+    static constexpr double absoluteGateLufs = -70.0;
+    static constexpr double relativeGateLu = -10.0;
 
     /** Designs the K-weighting for sampleRate and clears everything. Not while feeding. */
     void prepare (double sampleRate, int numChannels) noexcept;

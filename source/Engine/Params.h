@@ -2,8 +2,9 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Seeds.h"
+
 #include <atomic>
-#include <vector>
 
 namespace plenth
 {
@@ -14,23 +15,11 @@ constexpr double NoLoudness = -200.0;
 /** A loudness (LUFS) counts as measured or learned only above this. */
 constexpr double lowestValidLoudness = -69.0;
 
-//==============================================================================
-/** One loudness-target preset. */
-struct Seed
-{
-    const char* name;
-    const char* description;
-    double lufs;
-};
-
-/** The three presets, in the order of the Seed parameter's choices. Any thread. */
-const std::vector<Seed>& seeds();
-
 /** The parameter snapshot for one call of Engine::process. */
 struct Params
 {
     float water = 0.0f;    // Water percent / 100, 0 to 1.3
-    int seed = 0;          // index into seeds()
+    int seed = 0;          // index into seeds(), read through seedAt
     float sun = 0.0f;      // Sun percent / 100, -1 (darker) to +1 (brighter)
     bool listen = true;    // true = After, false = Before
     bool bypassed = false; // the host's bypass: the output is the input, delayed as the master is
@@ -39,10 +28,9 @@ struct Params
 /** What the engine knows about the track. */
 struct Learned
 {
-    double in = NoLoudness;  // integrated loudness of the track, LUFS
-    double pre = NoLoudness; // follows `in` whenever it is committed
-    double loss = 0.0;       // loudness the dynamics stages take away, dB (0..20)
-    double seconds = 0.0;    // seconds of audible audio heard
+    double in = NoLoudness; // integrated loudness of the track, LUFS
+    double loss = 0.0;      // loudness the dynamics stages take away, dB (0..20)
+    double seconds = 0.0;   // seconds of audible audio heard
 };
 
 /** Learned values that the audio thread writes while the message thread reads them:
@@ -50,13 +38,12 @@ struct Learned
 struct SharedLearned
 {
     std::atomic<double> in { NoLoudness };
-    std::atomic<double> pre { NoLoudness };
     std::atomic<double> loss { 0.0 };
     std::atomic<double> seconds { 0.0 };
 
-    /** Reads all four fields; they need not come from the same moment. Any thread. */
+    /** Reads every field; they need not come from the same moment. Any thread. */
     Learned load() const noexcept;
-    /** Writes all four fields. Audio thread. */
+    /** Writes every field. Audio thread. */
     void store (const Learned& l) noexcept;
 };
 

@@ -66,7 +66,7 @@ void Tone::design (double w, double s) noexcept
     {
         const auto [c, sn] = angle (voicing::mudCutHz);
         const double a = std::pow (10.0, voicing::mudCutDbPerWater * w / 40.0);
-        const double alpha = sn * 0.5;
+        const double alpha = sn / voicing::mudCutTwiceQ;
         const double a0 = 1.0 + alpha / a;
         mudCut.b0 = (1.0 + alpha * a) / a0;
         mudCut.b1 = mudCut.a1 = -2.0 * c / a0;

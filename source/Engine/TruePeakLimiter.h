@@ -25,7 +25,7 @@ public:
         that lies between them slightly low. */
     static constexpr float detectorCeiling = voicing::limiterCeiling * voicing::limiterDetectorMargin;
 
-    /** lookaheadLength is at least 8 (lookaheadSamples gives the product's). Allocates. */
+    /** lookaheadLength is at least 8 (limiterLookaheadSamples gives the product's). Allocates. */
     void prepare (double sampleRate, int lookaheadLength);
     /** Clears the history. startCount lets a test begin the sample counter anywhere. */
     void reset (std::int64_t startCount = 0) noexcept;

@@ -6,6 +6,8 @@
     place. "Water" below is the Water amount up to 100 % (0..1), "over" the part above 100 %
     scaled to 0..1 at 130 %, "sun" the Sun amount (-1..1). Changing any of these changes every
     render, so the mastering tests will say so. */
+#include <algorithm>
+
 namespace plenth::voicing
 {
 
@@ -13,6 +15,9 @@ namespace plenth::voicing
 constexpr double overWaterRange = 0.3;           // 100 % to 130 %, as a fraction of Water
 constexpr double overWaterBoostLu = 4.5;         // extra target loudness at 130 %
 constexpr double controlSmoothingSeconds = 0.05; // Water and over-watering follow the knob
+
+/** How far Water (a fraction: 1.3 is 130 %) goes past 100 %: 0 up to 100 %, 1 at 130 %. */
+constexpr float overWatering (float water) noexcept { return std::max ((water - 1.0f) / (float) overWaterRange, 0.0f); }
 
 // Make-up gain
 constexpr double minGainDb = -24.0, maxGainDb = 30.0;
@@ -31,6 +36,7 @@ constexpr double lossInputGateLufs = -60.0; // quieter passages teach nothing ab
 constexpr double highPassHz = 22.0;      // fourth order: two identical sections
 constexpr double highPassTwiceQ = 1.414; // alpha = sin(w) / (2 Q): Q = 0.707
 constexpr double mudCutHz = 300.0;
+constexpr double mudCutTwiceQ = 2.0; // peaking section, Q = 1
 constexpr double mudCutDbPerWater = -1.2;
 constexpr double lowShelfHz = 90.0;
 constexpr double lowShelfDbPerWater = 1.0, lowShelfDbPerSun = -1.5; // times Water
@@ -54,6 +60,8 @@ constexpr float saturationPerWater = 0.35f, saturationPerOver = 0.4f;
 
 // Limiter
 constexpr float limiterCeiling = 0.89f; // -1.01 dBTP
+constexpr double limiterLookaheadSeconds = 0.0015;
+constexpr int limiterMinLookaheadSamples = 8; // at the lowest sample rates
 // The detector's target as a fraction of the ceiling (-0.18 dB). Four points per sample read a
 // peak between them up to 0.05 dB low, the moving gain reshapes the waveform between samples,
 // and content above 0.46 of the sample rate, which no short filter reads fully, adds overshoot

@@ -57,7 +57,7 @@ namespace
 
 void GardenView::paintGauge (juce::Graphics& g, float waterPercent) const
 {
-    const float left = (float) getWidth() - 66.0f, top = 46.0f, bottom = groundLine() - 20.0f, height = bottom - top;
+    const float left = (float) getWidth() - 66.0f, top = 46.0f, bottom = model.groundLine() - 20.0f, height = bottom - top;
     const juce::Rectangle<float> track (left, top, 28.0f, height);
     g.setColour (juce::Colours::white.withAlpha (0.55f));
     g.fillRoundedRectangle (track, 12.0f);
@@ -86,7 +86,7 @@ void GardenView::paintGauge (juce::Graphics& g, float waterPercent) const
 void GardenView::drawCan (juce::Graphics& g) const
 {
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::rotation (tilt).translated (canPos));
+    g.addTransform (juce::AffineTransform::rotation (model.tilt).translated (model.canPos));
     const juce::Path body = canBody();
     const juce::Colour steel (0xff59636c), dark (0xff2c3339);
 
@@ -154,32 +154,13 @@ void GardenView::drawCan (juce::Graphics& g) const
     g.drawText ("KOV", juce::Rectangle<float> (-28.0f, 2.0f, 44.0f, 12.0f), juce::Justification::centred);
 }
 
-juce::String GardenView::statusMessage() const
-{
-    const juce::String a = juce::String (gardenLufs, 1) + " LUFS";
-    const juce::String b = juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  target ")) + juce::String ((int) targetLufs());
-    switch (state())
-    {
-        case State::dying:
-            return "Way too loud: " + a + b + ", the plants die";
-        case State::wilting:
-            return "Too loud: " + a + b + ", the plants wilt";
-        case State::ripe:
-            return juce::String (juce::CharPointer_UTF8 ("Ripe \xe2\x9c\x93  ")) + a + b;
-        case State::thirsty:
-        case State::waiting:
-            break;
-    }
-    return "Thirsty: " + a + b;
-}
-
 void GardenView::paintStatus (juce::Graphics& g) const
 {
-    const auto s = state();
+    const auto s = model.state();
     const auto colour = s == State::dying ? badCol : s == State::wilting ? warnCol
                                                  : s == State::ripe      ? okCol
                                                                          : thirstyText;
-    const auto message = statusMessage();
+    const auto message = model.statusMessage();
     const auto font = theme::body (13.0f, true);
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, message, 0.0f, 0.0f);
@@ -197,7 +178,7 @@ void GardenView::paintStatus (juce::Graphics& g) const
 void GardenView::paintWaitingSign (juce::Graphics& g) const
 {
     const auto w = (float) getWidth();
-    const float ground = groundLine(), px = w / 2.0f - 200.0f, py = ground - 140.0f;
+    const float ground = model.groundLine(), px = w / 2.0f - 200.0f, py = ground - 140.0f;
     const juce::Colour wood (0xff8a5a35);
     g.setColour (wood);
     g.fillRect (w / 2.0f - 6.0f, ground - 20.0f, 12.0f, 30.0f);
@@ -220,13 +201,13 @@ void GardenView::paintWaitingSign (juce::Graphics& g) const
 void GardenView::paintHints (juce::Graphics& g, float waterPercent) const
 {
     const float middle = (float) getWidth() / 2.0f;
-    if (pouring && idle > 0.3)
+    if (model.pouring && model.idle > 0.3)
         drawHint (g, { middle - 165.0f, 56.0f, 330.0f, 48.0f }, "Press play in your DAW: the plants drink while the music plays.", false);
-    else if (alive && tooLoud > 0.6f)
+    else if (model.alive && model.tooLoud > 0.6f)
         drawHint (g, { middle - 190.0f, 56.0f, 380.0f, 48.0f }, "Too much water! The master is louder than the seed. Turn Water down to 100 %.", true);
 
-    if (alive && waterPercent < 0.5f && ! dragging)
-        drawHint (g, { canPos.x + 70.0f, canPos.y + 34.0f, 250.0f, 46.0f }, "Grab the watering can and pour it over your track.", false);
+    if (model.alive && waterPercent < 0.5f && ! model.dragging)
+        drawHint (g, { model.canPos.x + 70.0f, model.canPos.y + 34.0f, 250.0f, 46.0f }, "Grab the watering can and pour it over your track.", false);
 }
 
 } // namespace plenth

@@ -1,7 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 // The garden scene, back to front: sky, sun, clouds, hills, soil, roots, meadow, grass,
-// plants, sparkles, puddle, bee and particles. paint() reads the view and changes nothing.
+// plants, sparkles, puddle, bee and particles. paint() reads the model and changes nothing.
 #include "GardenPalette.h"
 #include "GardenView.h"
 
@@ -128,10 +128,9 @@ namespace
 //==============================================================================
 void GardenView::paint (juce::Graphics& g)
 {
-    const Params params = processor.currentParams();
-    const float sun = params.sun;
+    const float sun = controls.sunAmount();
     const auto w = (float) getWidth(), h = (float) getHeight();
-    const float water = rawParameter (pid::water);
+    const float water = controls.waterPercent();
 
     paintSky (g, sun);
     paintSun (g, sun);
@@ -140,19 +139,19 @@ void GardenView::paint (juce::Graphics& g)
     paintSoil (g);
 
     const juce::Rectangle<int> plantArea (34, 0, juce::roundToInt (w - 118.0f), juce::roundToInt (h));
-    if (alive)
+    if (model.alive)
     {
         juce::Graphics::ScopedSaveState clipped (g);
         g.reduceClipRegion (plantArea);
         paintRootsAndMeadow (g);
     }
     paintGrass (g);
-    if (alive)
+    if (model.alive)
     {
         {
             juce::Graphics::ScopedSaveState clipped (g);
             g.reduceClipRegion (plantArea);
-            paintPlants (g, seedColour (params.seed));
+            paintPlants (g, seedColour (controls.seed()));
             paintSparkles (g);
         }
         paintPuddle (g);
@@ -162,7 +161,7 @@ void GardenView::paint (juce::Graphics& g)
 
     paintGauge (g, water);
     drawCan (g);
-    if (alive)
+    if (model.alive)
         paintStatus (g);
     else
         paintWaitingSign (g);
@@ -172,8 +171,8 @@ void GardenView::paint (juce::Graphics& g)
 void GardenView::paintSky (juce::Graphics& g, float sun) const
 {
     // A dark Sun setting or a too-loud master greys the sky.
-    const float ground = groundLine();
-    const auto top = skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f * std::max (-sun, 0.0f) + 0.35f * tooLoud);
+    const float ground = model.groundLine();
+    const auto top = skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f * std::max (-sun, 0.0f) + 0.35f * model.tooLoud);
     fillVerticalGradient (g, (float) getWidth(), 0.0f, ground, top, skyLow);
 }
 
@@ -192,7 +191,7 @@ void GardenView::paintSun (juce::Graphics& g, float sun) const
     const float rayEnd = 46.0f + 6.0f * (1.0f + sun);
     for (int n = 0; n < 12; ++n)
     {
-        const float a = 0.25f * (float) time + (float) n * twoPi / 12.0f;
+        const float a = 0.25f * (float) model.time + (float) n * twoPi / 12.0f;
         const juce::Point<float> direction (std::cos (a), std::sin (a));
         g.drawLine ({ centre + direction * 36.0f, centre + direction * rayEnd }, 3.0f);
     }
@@ -214,7 +213,7 @@ void GardenView::paintClouds (juce::Graphics& g) const
     {
         // clouds drift right and wrap back to 120 pixels left of the garden
         const auto speed = (float) (6 + 3 * c), offset = (float) (400 * c), b = (float) (38 * c);
-        const float cx = std::fmod (speed * (float) time + offset, w + 240.0f) - 120.0f;
+        const float cx = std::fmod (speed * (float) model.time + offset, w + 240.0f) - 120.0f;
         for (auto p : { juce::Point<float> (cx - 26.0f, b + 48.0f), { cx, b + 38.0f }, { cx + 26.0f, b + 48.0f }, { cx + 6.0f, b + 52.0f } })
             fillEllipseAround (g, p, 48.0f, 30.0f);
     }
@@ -223,7 +222,7 @@ void GardenView::paintClouds (juce::Graphics& g) const
 void GardenView::paintHills (juce::Graphics& g) const
 {
     const auto w = (float) getWidth();
-    const float ground = groundLine();
+    const float ground = model.groundLine();
     const juce::Colour dry (0xffc9b98a);
     const auto hill = [&] (juce::Colour colour, auto heightAt)
     {
@@ -233,7 +232,7 @@ void GardenView::paintHills (juce::Graphics& g) const
             p.lineTo (x, heightAt (x));
         p.lineTo (w, ground);
         p.closeSubPath();
-        g.setColour (colour.interpolatedWith (dry, 0.5f * tooLoud).withAlpha (0.8f));
+        g.setColour (colour.interpolatedWith (dry, 0.5f * model.tooLoud).withAlpha (0.8f));
         g.fillPath (p);
     };
     hill (juce::Colour (0xffb9dca0), [ground] (float x)
@@ -245,7 +244,7 @@ void GardenView::paintHills (juce::Graphics& g) const
 void GardenView::paintSoil (juce::Graphics& g) const
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
-    const float ground = groundLine();
+    const float ground = model.groundLine();
     fillVerticalGradient (g, w, ground, h, soilTop, soilLow);
 
     g.setColour (juce::Colours::black.withAlpha (0.12f));
@@ -256,18 +255,18 @@ void GardenView::paintSoil (juce::Graphics& g) const
 
 void GardenView::paintRootsAndMeadow (juce::Graphics& g) const
 {
-    if (newest < 0)
+    if (model.newest < 0)
         return;
-    const Row row ((float) getWidth(), (float) getHeight(), scroll);
+    const Row row ((float) getWidth(), (float) getHeight(), model.scroll);
     const float ground = row.ground, depth = (float) getHeight() - ground - 18.0f;
     const std::int64_t first = row.first();
 
     // Loud input makes long roots.
     const juce::PathStrokeType rootStroke (1.6f);
     Batch roots (g, juce::Colour (0xffd9b98a).withAlpha (0.55f), &rootStroke);
-    for (auto i = first; i <= newest; ++i)
+    for (auto i = first; i <= model.newest; ++i)
     {
-        const float a = inPeak[(size_t) (i % historySize)] * depth;
+        const float a = model.inPeak[(size_t) (i % GardenModel::historySize)] * depth;
         if (a < 1.0f || ! row.isShown (i))
             continue;
         const ColumnLook look (i);
@@ -279,21 +278,21 @@ void GardenView::paintRootsAndMeadow (juce::Graphics& g) const
     roots.flush();
 
     const auto meadowHeight = [&] (std::int64_t i)
-    { return 0.42f * row.plantScale * plantSize[(size_t) (i % historySize)] * (1.0f - 0.5f * tooLoud); };
+    { return 0.42f * row.plantScale * model.plantSize[(size_t) (i % GardenModel::historySize)] * (1.0f - 0.5f * model.tooLoud); };
     juce::Path meadow;
     meadow.startNewSubPath (row.x (first), ground);
-    for (auto i = first; i <= newest; ++i)
+    for (auto i = first; i <= model.newest; ++i)
         meadow.lineTo (row.x (i), ground - meadowHeight (i));
-    meadow.lineTo (row.x (newest), ground);
+    meadow.lineTo (row.x (model.newest), ground);
     meadow.closeSubPath();
-    g.setColour (juce::Colour (0xff2f7a3c).interpolatedWith (thirstyCol, 0.85f * thirst).interpolatedWith (deadCol, tooLoud).withAlpha (0.5f));
+    g.setColour (juce::Colour (0xff2f7a3c).interpolatedWith (thirstyCol, 0.85f * model.thirst).interpolatedWith (deadCol, model.tooLoud).withAlpha (0.5f));
     g.fillPath (meadow);
 }
 
 void GardenView::paintGrass (juce::Graphics& g) const
 {
     const auto w = (float) getWidth();
-    const float ground = groundLine();
+    const float ground = model.groundLine();
     juce::Path grass;
     grass.startNewSubPath (0.0f, ground);
     for (float x = 0.0f; x <= w; x += 6.0f)
@@ -301,24 +300,24 @@ void GardenView::paintGrass (juce::Graphics& g) const
     grass.lineTo (w, ground + 4.0f);
     grass.lineTo (0.0f, ground + 4.0f);
     grass.closeSubPath();
-    g.setColour (grassDark.interpolatedWith (deadCol, 0.6f * tooLoud));
+    g.setColour (grassDark.interpolatedWith (deadCol, 0.6f * model.tooLoud));
     g.fillPath (grass);
 }
 
 void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) const
 {
-    if (newest < 0)
+    if (model.newest < 0)
         return;
-    const Row row ((float) getWidth(), (float) getHeight(), scroll);
+    const Row row ((float) getWidth(), (float) getHeight(), model.scroll);
     const float ground = row.ground, scale = row.plantScale;
     const std::int64_t first = row.first();
 
     // Only the tallest plants of the window flower.
     float tallest = 0.0f;
-    for (auto i = std::max<std::int64_t> (newest - (windowSize - 1), 0); i <= newest; ++i)
-        tallest = std::max (tallest, plantSize[(size_t) (i % historySize)]);
+    for (auto i = std::max<std::int64_t> (model.newest - (GardenModel::windowSize - 1), 0); i <= model.newest; ++i)
+        tallest = std::max (tallest, model.plantSize[(size_t) (i % GardenModel::historySize)]);
     const float threshold = 0.6f * std::max (0.001f, tallest);
-    const float bloom = ripeness * (1.0f - tooLoud);
+    const float bloom = model.ripeness * (1.0f - model.tooLoud);
     const float stemWidth = juce::jlimit (1.4f, 3.0f, 0.45f * row.spacing);
 
     // A frame has about a thousand small shapes: they are drawn in batches of one colour, in
@@ -328,14 +327,14 @@ void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) cons
     stems.reserve (stemGreens.size());
     leaves.reserve (leafGreens.size());
     for (auto c : stemGreens)
-        stems.emplace_back (g, wilted (c, 0.85f * thirst, tooLoud), &stemStroke);
+        stems.emplace_back (g, wilted (c, 0.85f * model.thirst, model.tooLoud), &stemStroke);
     for (auto c : leafGreens)
-        leaves.emplace_back (g, wilted (c, 0.8f * thirst, tooLoud));
+        leaves.emplace_back (g, wilted (c, 0.8f * model.thirst, model.tooLoud));
     Batch petals (g, flowerColour.withAlpha (0.95f)), hearts (g, juce::Colour (0xfffff2a8)),
-        buds (g, juce::Colour (0xff5e4128).withAlpha (tooLoud));
-    for (auto i = first; i <= newest; ++i)
+        buds (g, juce::Colour (0xff5e4128).withAlpha (model.tooLoud));
+    for (auto i = first; i <= model.newest; ++i)
     {
-        const float size = plantSize[(size_t) (i % historySize)];
+        const float size = model.plantSize[(size_t) (i % GardenModel::historySize)];
         const float d = size * scale;
         if (d < 2.0f || ! row.isShown (i))
             continue;
@@ -344,10 +343,10 @@ void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) cons
 
         // Healthy plants sway; too-loud plants stop swaying, lean and sag; over-watered ones
         // lean and shrink a little.
-        const auto sway = 2.5f * (float) std::sin (1.3 * time + 0.37 * (double) (i % 97));
-        const float lean = (0.22f * tooLoud + 0.1f * overWater) * d * (look.leansRight() ? 1.0f : -1.0f);
-        const float tx = x + lean + (1.0f - tooLoud) * sway * d / scale;
-        const float ty = ground - d * (1.0f - 0.45f * tooLoud - 0.1f * overWater);
+        const auto sway = 2.5f * (float) std::sin (1.3 * model.time + 0.37 * (double) (i % 97));
+        const float lean = (0.22f * model.tooLoud + 0.1f * model.overWater) * d * (look.leansRight() ? 1.0f : -1.0f);
+        const float tx = x + lean + (1.0f - model.tooLoud) * sway * d / scale;
+        const float ty = ground - d * (1.0f - 0.45f * model.tooLoud - 0.1f * model.overWater);
         auto& stem = stems[look.k % 6].next();
         stem.startNewSubPath (x, ground);
         stem.quadraticTo (x, ground - 0.6f * d, tx, ty);
@@ -355,9 +354,9 @@ void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) cons
         if (d > 26.0f)
         {
             // leaves droop as the garden gets too loud
-            const float s = std::min (3.0f + 0.04f * d, 9.0f) * (1.0f - 0.6f * tooLoud) * (1.0f - 0.35f * thirst);
+            const float s = std::min (3.0f + 0.04f * d, 9.0f) * (1.0f - 0.6f * model.tooLoud) * (1.0f - 0.35f * model.thirst);
             const juce::Point<float> anchor (x + 0.35f * (tx - x), ground - 0.42f * d);
-            const juce::Point<float> centre (anchor.x + (look.hasLeafLeft() ? -s : s), anchor.y + s * tooLoud);
+            const juce::Point<float> centre (anchor.x + (look.hasLeafLeft() ? -s : s), anchor.y + s * model.tooLoud);
             leaves[(look.k / 7) % 6].next().addEllipse (juce::Rectangle<float> (2.2f * s, s).withCentre (centre));
         }
 
@@ -373,7 +372,7 @@ void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) cons
             }
             hearts.next().addEllipse (juce::Rectangle<float> (0.9f * p, 0.9f * p).withCentre ({ tx, ty }));
         }
-        else if (tooLoud > 0.25f)
+        else if (model.tooLoud > 0.25f)
         {
             buds.next().addEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre ({ tx, ty }));
         }
@@ -382,28 +381,28 @@ void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) cons
 
 void GardenView::paintSparkles (juce::Graphics& g) const
 {
-    if (! (ripeness > 0.4f && tooLoud < 0.2f))
+    if (! (model.ripeness > 0.4f && model.tooLoud < 0.2f))
         return;
-    const Row row ((float) getWidth(), (float) getHeight(), scroll);
-    const auto t = (float) time;
+    const Row row ((float) getWidth(), (float) getHeight(), model.scroll);
+    const auto t = (float) model.time;
     for (int n = 0; n < 14; ++n)
     {
         // each sparkle rises 18 pixels and fades in and out once a cycle
         const float ph = frac (0.7f * t + 0.137f * (float) n);
         const float x = 40.0f + std::fmod (197.0f * (float) n + 9.0f * t, (float) getWidth() - 130.0f);
         const float y = row.ground - row.plantScale * (0.55f + 0.4f * frac (0.61f * (float) n)) - 18.0f * ph;
-        g.setColour (juce::Colours::white.withAlpha (std::sin (juce::MathConstants<float>::pi * ph) * 0.6f * ripeness));
+        g.setColour (juce::Colours::white.withAlpha (std::sin (juce::MathConstants<float>::pi * ph) * 0.6f * model.ripeness));
         fillEllipseAround (g, { x, y }, 3.0f, 3.0f);
     }
 }
 
 void GardenView::paintPuddle (juce::Graphics& g) const
 {
-    if (! (overWater > 0.01f))
+    if (! (model.overWater > 0.01f))
         return;
     const auto w = (float) getWidth();
-    const juce::Point<float> centre ((w - 50.0f) / 2.0f, groundLine() + 6.0f);
-    const float width = (w - 130.0f) * (0.3f + 0.6f * overWater), height = 10.0f + 18.0f * overWater;
+    const juce::Point<float> centre ((w - 50.0f) / 2.0f, model.groundLine() + 6.0f);
+    const float width = (w - 130.0f) * (0.3f + 0.6f * model.overWater), height = 10.0f + 18.0f * model.overWater;
     g.setColour (water.withAlpha (0.75f));
     fillEllipseAround (g, centre, width, height);
 
@@ -411,20 +410,20 @@ void GardenView::paintPuddle (juce::Graphics& g) const
     g.setColour (juce::Colours::white.withAlpha (0.5f));
     for (int n = 0; n < 3; ++n)
     {
-        const float scale = 0.2f + 0.6f * frac (0.6f * (float) time + (float) n / 3.0f);
+        const float scale = 0.2f + 0.6f * frac (0.6f * (float) model.time + (float) n / 3.0f);
         g.drawEllipse (juce::Rectangle<float> (width * scale, height * scale).withCentre (centre), 1.0f);
     }
 }
 
 void GardenView::paintBee (juce::Graphics& g) const
 {
-    const float ground = groundLine(), scale = ground - 50.0f;
-    const auto t = time;
+    const float ground = model.groundLine(), scale = ground - 50.0f;
+    const auto t = model.time;
     const juce::Point<float> b ((float) getWidth() - 94.0f + 4.0f * (float) std::sin (1.7 * t),
                                 ground - 0.9f * scale + 6.0f * (float) std::sin (3.0 * t));
 
     // the wings beat fast while the music plays
-    const bool isPlaying = idle < 0.3;
+    const bool isPlaying = model.idle < 0.3;
     const float wingHeight = 7.0f + 5.0f * std::abs ((float) std::sin ((isPlaying ? 30.0 : 6.0) * t));
     g.setColour (juce::Colours::white.withAlpha (0.8f));
     g.fillEllipse (b.x - 9.0f, b.y - 7.0f - wingHeight / 2.0f, 10.0f, wingHeight);
@@ -444,7 +443,7 @@ void GardenView::paintParticles (juce::Graphics& g) const
     // the ground fades on its own.
     const juce::Colour leafColour (0xff8a5d30);
     juce::Path streaks, airborneLeaves;
-    for (const auto& p : particles)
+    for (const auto& p : model.particles)
     {
         if (p.kind == Particle::Kind::leaf)
         {

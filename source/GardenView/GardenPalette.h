@@ -4,6 +4,9 @@
 // the theme.
 #pragma once
 
+#include "Engine/Seeds.h"
+#include "Theme.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -16,11 +19,11 @@ inline const juce::Colour skyLow { 0xfff4f1df };
 inline const juce::Colour soilTop { 0xff7b5537 };
 inline const juce::Colour soilLow { 0xff4f3423 };
 inline const juce::Colour grassDark { 0xff3c8a46 };
-inline const juce::Colour thirstyCol { 0xffaab45c }; // what green turns into when thirsty
-inline const juce::Colour wiltCol { 0xffb39a48 };    // ... when wilting
-inline const juce::Colour deadCol { 0xff7a5634 };    // ... when dying
-inline const juce::Colour water { 0xff4fa3e0 };      // drops, puddle, gauge
-inline const juce::Colour ink { 0xff23313b };        // text and dark details
+inline const juce::Colour thirstyCol { 0xffaab45c };     // what green turns into when thirsty
+inline const juce::Colour wiltCol { 0xffb39a48 };        // ... when wilting
+inline const juce::Colour deadCol { 0xff7a5634 };        // ... when dying
+inline const juce::Colour& water = theme::colour::water; // drops, puddle, gauge
+inline const juce::Colour ink { 0xff23313b };            // text and dark details
 inline const juce::Colour okCol { 0xff2e8a47 };
 inline const juce::Colour warnCol { 0xffc77a1e };
 inline const juce::Colour badCol { 0xffc0392b };
@@ -30,11 +33,7 @@ inline const std::array<juce::Colour, 6> stemGreens { juce::Colour (0xff2f7a3c),
 inline const std::array<juce::Colour, 6> leafGreens { juce::Colour (0xff3f9a48), juce::Colour (0xff2f8a5a), juce::Colour (0xff5aa43a),
                                                       juce::Colour (0xff367d42), juce::Colour (0xff4f9e66), juce::Colour (0xff6aa83f) };
 
-/** The flower colour of a seed (0..2). */
-inline juce::Colour seedColour (int seed)
-{
-    static const juce::Colour c[] { juce::Colour (0xffff6fa5), juce::Colour (0xffffbf3a), juce::Colour (0xff9b7bff) };
-    return c[juce::jlimit (0, 2, seed)];
-}
+/** The flower colour of a seed, by its index (clamped). */
+inline juce::Colour seedColour (int seed) { return juce::Colour (seedAt (seed).colour); }
 
 } // namespace plenth::garden

@@ -25,7 +25,6 @@ public:
         // count before them. (No fences: ThreadSanitizer does not follow them.)
         const auto s = sequence.fetch_add (1, std::memory_order_acq_rel);
         in.store (l.in, std::memory_order_release);
-        pre.store (l.pre, std::memory_order_release);
         loss.store (l.loss, std::memory_order_release);
         seconds.store (l.seconds, std::memory_order_release);
         sequence.store (s + 2, std::memory_order_release);
@@ -39,7 +38,6 @@ public:
         if ((before & 1) != 0)
             return false;
         l.in = in.load (std::memory_order_acquire);
-        l.pre = pre.load (std::memory_order_acquire);
         l.loss = loss.load (std::memory_order_acquire);
         l.seconds = seconds.load (std::memory_order_acquire);
         return sequence.load (std::memory_order_relaxed) == before;
@@ -47,7 +45,7 @@ public:
 
 private:
     std::atomic<std::uint64_t> sequence { 0 };
-    std::atomic<double> in { NoLoudness }, pre { NoLoudness }, loss { 0.0 }, seconds { 0.0 };
+    std::atomic<double> in { NoLoudness }, loss { 0.0 }, seconds { 0.0 };
 };
 
 } // namespace plenth

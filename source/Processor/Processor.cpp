@@ -32,15 +32,28 @@ Params Processor::currentParams() const noexcept
 
 void Processor::forget() noexcept
 {
-    forgetRequested.exchange (true);
-    // Show "nothing learned" at once, even while the host is stopped.
-    publishedIn.store ((float) NoLoudness);
+    forgetRequested.store (true);
+}
+
+void Processor::resetMeters() noexcept
+{
+    resetMetersRequested.store (true);
+}
+
+Learned Processor::learned() const noexcept
+{
+    // The audio thread forgets before it restores, so a pending load wins over a pending forget.
+    Learned pending;
+    if (restoreRequested.load() && pendingLearned.tryRead (pending))
+        return pending;
+    if (forgetRequested.load())
+        return {};
+    return engine.display().learned();
 }
 
 //==============================================================================
 void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const Learned known = engine.learned.load();
     const auto* output = getBus (false, 0);
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, output != nullptr ? output->getNumberOfChannels() : 0);
 
@@ -49,11 +62,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     if (restoreOnPrepare.exchange (false) && pendingLearned.tryRead (loaded))
     {
         engine.restore (loaded);
-        restoreRequested.exchange (false);
-    }
-    else
-    {
-        engine.restore (known);
+        restoreRequested.store (false);
     }
 
     setLatencySamples (engine.getLatencySamples());
@@ -89,21 +98,12 @@ void Processor::process (juce::AudioBuffer<float>& buffer, bool isBypassed) noex
         else
             restoreRequested.store (true); // a load is being written: take it next block
     }
+    if (resetMetersRequested.exchange (false))
+        engine.resetMeters();
 
     Params params = currentParams();
     params.bypassed = isBypassed;
     engine.process (buffer, params, true);
-    publishedIn.store ((float) engine.learned.in.load (std::memory_order_relaxed));
-
-    float peak = 0.0f;
-    if (! buffer.hasBeenCleared())
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        {
-            const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (ch), buffer.getNumSamples());
-            peak = std::max ({ peak, std::abs (range.getStart()), std::abs (range.getEnd()) });
-        }
-    if (peak > outputPeak.load())
-        outputPeak.store (peak);
 }
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const

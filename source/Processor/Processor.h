@@ -25,6 +25,15 @@ public:
     Params currentParams() const noexcept;
     /** Asks the audio thread to forget what was learned ("NEW TRACK"). Message thread. */
     void forget() noexcept;
+    /** Asks the audio thread to restart the loudness readouts and the true-peak hold
+        ("RESET"); what was learned stays. Message thread. */
+    void resetMeters() noexcept;
+    /** What was learned, as the window shows it and the project saves it: a loaded state or
+        "NEW TRACK" that the audio thread has not taken yet counts at once, so both show and
+        save as the user expects even while the host is stopped. Message thread. */
+    Learned learned() const noexcept;
+    /** The engine's columns and readouts for the window. */
+    const DisplayFeed& display() const noexcept { return engine.display(); }
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
@@ -58,13 +67,12 @@ public:
 
     juce::AudioProcessorValueTreeState state;
     Engine engine;
-    std::atomic<float> outputPeak { 0.0f };                // linear, taken and zeroed by the editor
-    std::atomic<float> publishedIn { (float) NoLoudness }; // learned loudness as the editor shows it
 
 private:
     void process (juce::AudioBuffer<float>&, bool isBypassed) noexcept;
 
     std::atomic<bool> forgetRequested { false };
+    std::atomic<bool> resetMetersRequested { false };
     std::atomic<bool> restoreRequested { false };
     LearnedHandOff pendingLearned;                // written before restoreRequested is set
     std::atomic<bool> restoreOnPrepare { false }; // the next prepareToPlay restores pendingLearned

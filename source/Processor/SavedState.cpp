@@ -18,19 +18,22 @@ namespace
     };
     constexpr LearnedAttribute learnedAttributes[] {
         { "learnedIn", &Learned::in, NoLoudness },
-        { "learnedPre", &Learned::pre, NoLoudness },
         { "learnedLoss", &Learned::loss, 0.0 },
         { "learnedSeconds", &Learned::seconds, 30.0 },
     };
+    // Earlier versions kept a second copy of the learned loudness; it is still written, for
+    // them to read, and ignored on load.
+    const juce::Identifier learnedInCopy { "learnedPre" };
 } // namespace
 
 //==============================================================================
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto copy = state.copyState();
-    const Learned l = engine.learned.load();
+    const Learned l = learned();
     for (const auto& attribute : learnedAttributes)
         copy.setProperty (attribute.name, l.*attribute.field, nullptr);
+    copy.setProperty (learnedInCopy, l.in, nullptr);
 
     if (auto xml = copy.createXml())
         copyXmlToBinary (*xml, destData);
@@ -66,7 +69,6 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     pendingLearned.write (loaded);
     restoreOnPrepare.store (true);
     restoreRequested.store (true);
-    publishedIn.store ((float) loaded.in);
 }
 
 } // namespace plenth

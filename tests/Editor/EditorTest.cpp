@@ -31,6 +31,17 @@ struct EditorFixture : ::testing::Test
                       { processor.processBlock (block, midi); });
     }
 
+    /** Loads a saved state that learned `in` LUFS over `seconds`, as a host loads a project. */
+    void loadLearned (double in, double seconds)
+    {
+        auto xml = processor.state.copyState().createXml();
+        xml->setAttribute ("learnedIn", in);
+        xml->setAttribute ("learnedSeconds", seconds);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
     static juce::AudioBuffer<float> silence (int samples)
     {
         juce::AudioBuffer<float> b (2, samples);
@@ -80,13 +91,14 @@ TEST_F (EditorTexts, StatusAndReadoutsFollowWhatIsPublished)
     };
     for (const auto& c : cases)
     {
-        processor.engine.learned.in.store (c.learned); // what targetLufs works from
-        processor.publishedIn.store (c.learned);
-        processor.engine.secondsHeard.store (c.seconds);
-        processor.engine.outputIntegrated.store (c.integrated);
-        processor.engine.truePeakMax.store (c.truePeak);
+        loadLearned (c.learned, c.seconds);
         setPlain (pid::water, c.water);
-        Editor editor (processor);
+        DisplayFeed feed;
+        DisplayFeed::Readouts readouts;
+        readouts.outputIntegrated = c.integrated;
+        readouts.truePeakMax = c.truePeak;
+        feed.publish (readouts);
+        Editor editor (processor, feed);
         EXPECT_EQ (editor.statusText, juce::String (juce::CharPointer_UTF8 (c.status))) << c.what;
         EXPECT_EQ (editor.integratedText, juce::String (juce::CharPointer_UTF8 (c.integratedText))) << c.what;
         EXPECT_EQ (editor.truePeakText, juce::String (juce::CharPointer_UTF8 (c.truePeakText))) << c.what;
@@ -96,7 +108,7 @@ TEST_F (EditorTexts, StatusAndReadoutsFollowWhatIsPublished)
 TEST_F (EditorTexts, ALoadedStateShowsBeforeAnyAudio)
 {
     Processor source;
-    source.engine.restore ({ -18.5, -18.5, 2.0, 90.0 });
+    source.engine.restore ({ -18.5, 2.0, 90.0 });
     juce::MemoryBlock state;
     source.getStateInformation (state);
 
@@ -145,7 +157,7 @@ TEST_F (EditorWindow, NewTrackAndResetWhileStoppedAndWhilePlaying)
     play (sine (2, 4.0, 48000.0, 1000.0, 0.5));
     Editor editor (processor);
     ASSERT_FALSE (editor.statusText.startsWith ("Press play"));
-    ASSERT_GT (processor.engine.outputIntegrated.load(), -69.0f);
+    ASSERT_GT (processor.display().readouts().outputIntegrated, -69.0f);
 
     // host stopped: NEW TRACK shows at the next tick; RESET waits for audio
     editor.resetButton.triggerClick();
@@ -153,19 +165,19 @@ TEST_F (EditorWindow, NewTrackAndResetWhileStoppedAndWhilePlaying)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     editor.refresh();
     EXPECT_TRUE (editor.statusText.startsWith ("Press play"));
-    EXPECT_GT (processor.engine.outputIntegrated.load(), -69.0f) << "nothing changes until audio runs";
+    EXPECT_GT (processor.display().readouts().outputIntegrated, -69.0f) << "nothing changes until audio runs";
 
     play (silence (512));
-    EXPECT_LT (processor.engine.outputIntegrated.load(), -69.0f) << "the meters were reset at the next chunk";
-    EXPECT_LT (processor.engine.learned.in.load(), -69.0) << "and what was learned is gone";
+    EXPECT_LT (processor.display().readouts().outputIntegrated, -69.0f) << "the meters were reset at the next chunk";
+    EXPECT_LT (processor.display().learned().in, -69.0) << "and what was learned is gone";
 
     // playing: the next block acts on both
     play (sine (2, 4.0, 48000.0, 1000.0, 0.5));
     editor.resetButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     play (silence (512));
-    EXPECT_LT (processor.engine.outputIntegrated.load(), -69.0f);
-    EXPECT_GT (processor.engine.learned.in.load(), -69.0) << "RESET keeps what was learned";
+    EXPECT_LT (processor.display().readouts().outputIntegrated, -69.0f);
+    EXPECT_GT (processor.display().learned().in, -69.0) << "RESET keeps what was learned";
 }
 
 TEST_F (EditorWindow, HostAutomationLightsTheSelectors)
@@ -206,13 +218,31 @@ TEST_F (EditorWindow, ReopeningKeepsLearnedLoudnessParametersAndMeters)
     const auto integrated = editor->integratedText, status = editor->statusText;
     editor.reset();
 
-    play (silence (256)); // peaks gather while no window is open
-    processor.outputPeak.store (0.5f);
+    play (silence (256));
     editor = std::make_unique<Editor> (processor);
     EXPECT_EQ (editor->integratedText, integrated);
     EXPECT_EQ (editor->statusText, status);
     EXPECT_EQ (processor.state.getRawParameterValue (pid::sun)->load(), -40.0f);
-    EXPECT_GT (editor->meter.getShownLevel(), 0.0f) << "the first refresh shows the peak gathered meanwhile";
+}
+
+TEST_F (EditorWindow, MeterShowsEveryPeakSinceTheLastRefresh)
+{
+    processor.prepareToPlay (48000.0, 512);
+    Editor editor (processor);
+    EXPECT_EQ (editor.meter.getShownLevel(), 0.0f);
+
+    // a burst whose columns are finished before the next refresh, then 100 ms of silence
+    play (sine (2, 0.05, 48000.0, 1000.0, 0.5));
+    play (silence (4800));
+    editor.refresh();
+    const float afterBurst = editor.meter.getShownLevel();
+    EXPECT_GT (afterBurst, 0.8f) << "-6 dBFS lights most of the meter";
+
+    // a peak in the column still open when the window refreshes
+    Editor other (processor);
+    play (sine (2, 0.005, 48000.0, 1000.0, 0.5));
+    other.refresh();
+    EXPECT_NEAR (other.meter.getShownLevel(), afterBurst, 1e-6f);
 }
 
 TEST_F (EditorWindow, Picture)

@@ -52,7 +52,7 @@ TEST (Chain, BeforeFadesToTheDelayedInputWithinAQuarterSecond)
 TEST (Chain, RestoreJumpsToTheMakeUpGainAndForgetGlidesBack)
 {
     PreparedEngine engine;
-    engine.restore ({ -20.0, -20.0, 0.0, 30.0 });
+    engine.restore ({ -20.0, 0.0, 30.0 });
     auto block = noise (2, (double) engine.chunkLength() / rate, rate, 0.1, 6);
     engine.process (block, mastering, false);
     EXPECT_NEAR (engine.makeUpGainDb(), 6.0, 1e-9) << "no glide after a restore";
@@ -69,7 +69,7 @@ TEST (Chain, RestoreJumpsToTheMakeUpGainAndForgetGlidesBack)
 TEST (Chain, MakeUpGainIsLimitedToThirtyDecibels)
 {
     PreparedEngine engine;
-    engine.restore ({ -40.0, -40.0, 0.0, 30.0 });
+    engine.restore ({ -40.0, 0.0, 30.0 });
     auto block = noise (2, 0.01, rate, 0.01, 9);
     engine.process (block, { 1.0f, 2, 0.0f, true }, false);
     EXPECT_EQ (engine.makeUpGainDb(), 30.0);
@@ -78,12 +78,12 @@ TEST (Chain, MakeUpGainIsLimitedToThirtyDecibels)
 TEST (Chain, OverWateringRaisesTargetSaturationAndRatio)
 {
     PreparedEngine engine;
-    engine.restore ({ -20.0, -20.0, 0.0, 30.0 });
+    engine.restore ({ -20.0, 0.0, 30.0 });
     const Params overdone { 1.3f, 0, 0.0f, true };
     auto audio = noise (2, 1.0, rate, 0.1, 10);
     play (engine, audio, overdone, false);
 
-    EXPECT_NEAR (engine.targetLufs (overdone), -14.0 + 4.5, 1e-5);
+    EXPECT_NEAR (targetLufs (engine.learned(), overdone), -14.0 + 4.5, 1e-5);
     EXPECT_NEAR (engine.saturationAmount(), 0.75f, 1e-4);
     EXPECT_NEAR (engine.compressionRatio(), 2.6, 1e-3);
 }
@@ -109,7 +109,7 @@ TEST (Chain, ALongBlockIsProcessedAsChunksLikeSeparateCalls)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < a.getNumSamples(); ++i)
             ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << " sample " << i;
-    EXPECT_EQ (whole.learned.in.load(), split.learned.in.load());
+    EXPECT_EQ (whole.learned().in, split.learned().in);
 }
 
 TEST (Chain, MonoBufferMastersLikeDualMonoAndWritesOneChannel)
@@ -146,14 +146,14 @@ TEST (Chain, RecoversFromNaNAndInfinityBursts)
         for (int i = 20000; i < audio.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (audio.getSample (ch, i))) << "channel " << ch << " sample " << i;
     EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples() - 4800, 4800), 0.1f) << "still making sound";
-    EXPECT_TRUE (std::isfinite (engine.learned.in.load()));
+    EXPECT_TRUE (std::isfinite (engine.learned().in));
     EXPECT_TRUE (std::isfinite (engine.makeUpGainDb()));
 }
 
 TEST (Chain, WetOutputNeverPassesTheCeiling)
 {
     PreparedEngine engine;
-    engine.restore ({ -30.0, -30.0, 0.0, 30.0 });
+    engine.restore ({ -30.0, 0.0, 30.0 });
     auto audio = noise (2, 2.0, rate, 1.0, 16);
     play (engine, audio, { 1.3f, 2, 1.0f, true });
     const int faded = (int) (0.25 * rate); // a new engine fades in from the dry signal
@@ -176,12 +176,12 @@ TEST (Chain, ProcessNeitherAllocatesNorLocks)
         params.sun = (float) (call % 21 - 10) / 10.0f;
         params.listen = call % 5 != 0;
         if (call % 1000 == 500)
-            engine.resetMeters = true;
+            engine.resetMeters();
         engine.process (block, params, true);
         if (call == 2000)
             engine.forget();
         if (call == 3000)
-            engine.restore ({ -18.0, -18.0, 1.0, 10.0 });
+            engine.restore ({ -18.0, 1.0, 10.0 });
     }
     EXPECT_EQ (guard.allocations(), 0);
     EXPECT_EQ (guard.locks(), 0);
@@ -232,7 +232,7 @@ TEST (Chain, HotMaterialAtWaterOneThirtyNeverPassesTheCeiling)
     for (auto [input, loudest] : { std::pair { &hotNoise, 0.5f }, std::pair { &chords, 0.85f } })
     {
         PreparedEngine engine;
-        engine.restore ({ -20.0, -20.0, 0.0, 30.0 });
+        engine.restore ({ -20.0, 0.0, 30.0 });
         auto warmUp = noise (2, 0.3, rate, 0.5, 15);
         play (engine, warmUp, { 1.3f, 2, 0.0f, true }, false);
         ASSERT_EQ (engine.currentMix(), 1.0f);

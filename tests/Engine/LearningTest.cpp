@@ -35,22 +35,21 @@ TEST (Learning, LearnsTheTrackFromScratch)
 {
     PreparedEngine engine (rate, blockSize);
     playCopy (engine, tone (0.45, -20.0));
-    EXPECT_NEAR (engine.learned.in.load(), -20.0, 0.02) << "known after the first 400 ms block";
+    EXPECT_NEAR (engine.learned().in, -20.0, 0.02) << "known after the first 400 ms block";
 
     playCopy (engine, tone (9.55, -20.0));
-    const auto l = engine.learned.load();
+    const auto l = engine.learned();
     EXPECT_NEAR (l.in, -20.0, 0.02);
-    EXPECT_EQ (l.pre, l.in);
     EXPECT_NEAR (l.seconds, 10.0, 1e-9);
-    EXPECT_FLOAT_EQ (engine.secondsHeard.load(), 10.0f);
+    EXPECT_FLOAT_EQ (engine.display().readouts().secondsHeard, 10.0f);
 }
 
 TEST (Learning, RestoredValuesBlendWithWhatIsHeardByListeningTime)
 {
     PreparedEngine engine (rate, blockSize);
-    engine.restore ({ -12.0, -12.0, 2.0, 30.0 });
+    engine.restore ({ -12.0, 2.0, 30.0 });
     playCopy (engine, tone (30.0, -14.0));
-    const auto l = engine.learned.load();
+    const auto l = engine.learned();
     EXPECT_NEAR (l.in, powerMean (-12.0, 30.0, -14.0, 30.0), 0.02);
     EXPECT_NEAR (l.in, -12.9, 0.05);
     EXPECT_NEAR (l.seconds, 60.0, 1e-6);
@@ -59,9 +58,9 @@ TEST (Learning, RestoredValuesBlendWithWhatIsHeardByListeningTime)
 TEST (Learning, RestoredLoudnessWithNoSecondsStillWeighsOneSecond)
 {
     PreparedEngine engine (rate, blockSize);
-    engine.restore ({ -12.0, -12.0, 0.0, 0.0 });
+    engine.restore ({ -12.0, 0.0, 0.0 });
     playCopy (engine, tone (2.0, -14.0));
-    EXPECT_NEAR (engine.learned.in.load(), powerMean (-12.0, 1.0, -14.0, 2.0), 0.02);
+    EXPECT_NEAR (engine.learned().in, powerMean (-12.0, 1.0, -14.0, 2.0), 0.02);
 }
 
 TEST (Learning, SilenceAndLearnOffTeachNothing)
@@ -72,16 +71,16 @@ TEST (Learning, SilenceAndLearnOffTeachNothing)
     playCopy (engine, silence);
     playCopy (engine, tone (2.0, -20.0), {}, false);
 
-    const auto l = engine.learned.load();
+    const auto l = engine.learned();
     EXPECT_EQ (l.in, NoLoudness);
     EXPECT_EQ (l.seconds, 0.0);
-    EXPECT_EQ (engine.targetLufs ({ 1.0f, 0, 0.0f, true }), NoLoudness);
+    EXPECT_EQ (targetLufs (engine.learned(), { 1.0f, 0, 0.0f, true }), NoLoudness);
 }
 
 TEST (Learning, TargetFollowsSeedAndWater)
 {
     PreparedEngine engine (rate, blockSize);
-    engine.restore ({ -20.0, -20.0, 0.0, 30.0 });
+    engine.restore ({ -20.0, 0.0, 30.0 });
     const struct
     {
         float water;
@@ -98,7 +97,7 @@ TEST (Learning, TargetFollowsSeedAndWater)
         { 1.0f, -1, -14.0 },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (engine.targetLufs ({ c.water, c.seed, 0.0f, true }), c.expected, 1e-5)
+        EXPECT_NEAR (targetLufs (engine.learned(), { c.water, c.seed, 0.0f, true }), c.expected, 1e-5)
             << "water " << c.water << ", seed " << c.seed;
 }
 
@@ -107,12 +106,11 @@ TEST (Learning, ForgetClearsEverythingLearned)
     PreparedEngine engine (rate, blockSize);
     playCopy (engine, tone (2.0, -20.0));
     engine.forget();
-    const auto l = engine.learned.load();
+    const auto l = engine.learned();
     EXPECT_EQ (l.in, NoLoudness);
-    EXPECT_EQ (l.pre, NoLoudness);
     EXPECT_EQ (l.loss, 0.0);
     EXPECT_EQ (l.seconds, 0.0);
-    EXPECT_EQ (engine.secondsHeard.load(), 0.0f);
+    EXPECT_EQ (engine.display().readouts().secondsHeard, 0.0f);
 }
 
 TEST (Learning, LossIsLearnedAtOnceFromScratchButWaitsTenSecondsAfterARestore)
@@ -122,19 +120,19 @@ TEST (Learning, LossIsLearnedAtOnceFromScratchButWaitsTenSecondsAfterARestore)
 
     PreparedEngine scratch (rate, blockSize);
     playCopy (scratch, loud, mastering);
-    const double learnedLoss = scratch.learned.loss.load();
+    const double learnedLoss = scratch.learned().loss;
     EXPECT_GT (learnedLoss, 0.5);
     EXPECT_LE (learnedLoss, 20.0);
 
     PreparedEngine restoredEngine (rate, blockSize);
-    restoredEngine.restore ({ -10.0, -10.0, 7.0, 30.0 });
+    restoredEngine.restore ({ -10.0, 7.0, 30.0 });
     playCopy (restoredEngine, loud, mastering);
-    EXPECT_EQ (restoredEngine.learned.loss.load(), 7.0) << "within the first 10 s the restored loss stands";
+    EXPECT_EQ (restoredEngine.learned().loss, 7.0) << "within the first 10 s the restored loss stands";
     playCopy (restoredEngine, tone (8.0, -10.0), mastering);
-    EXPECT_NE (restoredEngine.learned.loss.load(), 7.0) << "after 10 s of measurement it follows";
+    EXPECT_NE (restoredEngine.learned().loss, 7.0) << "after 10 s of measurement it follows";
 
     // after forget the loss updates from scratch again, without the wait
     restoredEngine.forget();
     playCopy (restoredEngine, loud, mastering);
-    EXPECT_GT (restoredEngine.learned.loss.load(), 0.5);
+    EXPECT_GT (restoredEngine.learned().loss, 0.5);
 }

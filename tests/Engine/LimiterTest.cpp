@@ -32,7 +32,7 @@ std::vector<float> limit (TruePeakLimiter& limiter, const std::vector<float>& in
 TruePeakLimiter preparedLimiter (double sampleRate)
 {
     TruePeakLimiter limiter;
-    limiter.prepare (sampleRate, lookaheadSamples (sampleRate));
+    limiter.prepare (sampleRate, limiterLookaheadSamples (sampleRate));
     return limiter;
 }
 } // namespace
@@ -51,7 +51,7 @@ TEST (Limiter, LookaheadAndLatencyFollowTheSampleRate)
     {
         Engine engine;
         engine.prepare (c.sampleRate, 512, 2);
-        EXPECT_EQ (engine.lookahead, c.lookahead) << c.sampleRate;
+        EXPECT_EQ (engine.lookaheadSamples(), c.lookahead) << c.sampleRate;
         EXPECT_EQ (engine.getLatencySamples(), c.latency) << c.sampleRate;
         EXPECT_EQ (latencySamples (c.sampleRate), c.latency) << c.sampleRate;
     }

@@ -49,8 +49,8 @@ TEST_P (Mastering, SecondPassReachesTheSeedUnderTheCeiling)
     const double measured = libebur128Integrated (pass);
     EXPECT_NEAR (measured, seeds()[(size_t) seed].lufs, 1.0) << seeds()[(size_t) seed].name;
     EXPECT_LE (pass.getMagnitude (0, pass.getNumSamples()), TruePeakLimiter::ceiling);
-    std::cout << "[ MEASURED ] " << seeds()[(size_t) seed].name << ": " << measured << " LUFS, learned " << engine.learned.in.load()
-              << " LUFS, loss " << engine.learned.loss.load() << " dB" << std::endl;
+    std::cout << "[ MEASURED ] " << seeds()[(size_t) seed].name << ": " << measured << " LUFS, learned " << engine.learned().in
+              << " LUFS, loss " << engine.learned().loss << " dB" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P (Seeds, Mastering, ::testing::Values (0, 1, 2));

@@ -18,22 +18,45 @@ void play (Engine& engine, juce::AudioBuffer<float>& audio, Params params = dry)
     test::play (engine, audio, params, true, blockSize);
 }
 
-int columnsWritten (Engine& engine, int before) { return (engine.columnIndex.load() - before + Engine::numColumns) % Engine::numColumns; }
+DisplayFeed::Readouts readouts (const Engine& engine) { return engine.display().readouts(); }
+
+/** The columns an engine publishes from now on, as the window reads them. */
+struct ColumnWatch
+{
+    explicit ColumnWatch (const Engine& engine)
+        : reader (engine.display())
+    {
+        reader.readSince (0, [] (const DisplayFeed::Column&) {});
+    }
+
+    std::vector<DisplayFeed::Column> taken()
+    {
+        std::vector<DisplayFeed::Column> columns;
+        reader.readSince (DisplayFeed::ringSize, [&] (const DisplayFeed::Column& c)
+                          { columns.push_back (c); });
+        return columns;
+    }
+
+    DisplayFeed::Reader reader;
+};
 } // namespace
 
 TEST (Metering, NothingIsPublishedBeforeThereIsSomethingToSay)
 {
     PreparedEngine engine;
-    for (auto* value : { &engine.inputShortTerm, &engine.outputShortTerm, &engine.outputIntegrated, &engine.truePeakMax })
-        EXPECT_EQ (value->load(), (float) NoLoudness);
-    EXPECT_EQ (engine.secondsHeard.load(), 0.0f);
-    EXPECT_EQ (engine.columnIndex.load(), 0);
+    ColumnWatch columns (engine);
+    const auto fresh = readouts (engine);
+    for (float value : { fresh.inputShortTerm, fresh.outputShortTerm, fresh.outputIntegrated, fresh.truePeakMax })
+        EXPECT_EQ (value, (float) NoLoudness);
+    EXPECT_EQ (fresh.secondsHeard, 0.0f);
+    EXPECT_EQ (engine.display().learned().in, NoLoudness);
+    EXPECT_TRUE (columns.taken().empty());
 
     auto audio = sine (2, 2.9, 48000.0, 1000.0, 0.1);
     play (engine, audio);
-    EXPECT_EQ (engine.inputShortTerm.load(), (float) NoLoudness) << "short-term needs 3 s";
-    EXPECT_NEAR (engine.outputIntegrated.load(), -19.99f, 0.01f);
-    EXPECT_NEAR (engine.truePeakMax.load(), -20.0f, 0.01f);
+    EXPECT_EQ (readouts (engine).inputShortTerm, (float) NoLoudness) << "short-term needs 3 s";
+    EXPECT_NEAR (readouts (engine).outputIntegrated, -19.99f, 0.01f);
+    EXPECT_NEAR (readouts (engine).truePeakMax, -20.0f, 0.01f);
 }
 
 TEST (Metering, ColumnsEveryFortyMilliseconds)
@@ -41,33 +64,36 @@ TEST (Metering, ColumnsEveryFortyMilliseconds)
     for (auto [rate, hop] : { std::pair { 48000.0, 1920 }, std::pair { 44100.0, 1764 } })
     {
         PreparedEngine engine (rate);
+        ColumnWatch watch (engine);
         auto audio = noise (2, 25.0 * hop / rate + 10.0 / rate, rate, 0.2, 1);
         play (engine, audio);
-        EXPECT_EQ (columnsWritten (engine, 0), 25) << rate;
-        EXPECT_NEAR (engine.columns.outputPeak[25], 0.2f, 0.01f) << rate;
-        EXPECT_NEAR (engine.columns.loudness[25], engine.outputIntegrated.load(), 1.0f) << "momentary of steady noise";
+        const auto columns = watch.taken();
+        ASSERT_EQ (columns.size(), 25u) << rate;
+        EXPECT_NEAR (columns.back().outputPeak, 0.2f, 0.01f) << rate;
+        EXPECT_NEAR (columns.back().loudness, readouts (engine).outputIntegrated, 1.0f) << "momentary of steady noise";
     }
 }
 
 TEST (Metering, ConstantHalfHoldsMinusSixDbTruePeakAndHalfColumns)
 {
     PreparedEngine engine;
+    ColumnWatch watch (engine);
     const auto constant = []
     { return makeBuffer (2, 48000, [] (int, int)
                          { return 0.5f; }); };
     auto audio = constant();
     play (engine, audio);
-    EXPECT_GT (engine.truePeakMax.load(), -6.0f) << "the step out of the delay line overshoots between samples";
+    EXPECT_GT (readouts (engine).truePeakMax, -6.0f) << "the step out of the delay line overshoots between samples";
 
     // once the step has passed, the hold reads the constant itself
-    engine.resetMeters = true;
+    engine.resetMeters();
     audio = constant();
     play (engine, audio);
-    EXPECT_NEAR (engine.truePeakMax.load(), -6.02f, 0.005f);
-    const int newest = engine.columnIndex.load();
-    EXPECT_EQ (engine.columns.outputPeak[newest], 0.5f);
-    EXPECT_EQ (engine.columns.inputPeak[newest], 0.5f);
-    EXPECT_LT (engine.columns.loudness[newest], -69.0f) << "K-weighting removes DC";
+    EXPECT_NEAR (readouts (engine).truePeakMax, -6.02f, 0.005f);
+    const auto newest = watch.taken().back();
+    EXPECT_EQ (newest.outputPeak, 0.5f);
+    EXPECT_EQ (newest.inputPeak, 0.5f);
+    EXPECT_LT (newest.loudness, -69.0f) << "K-weighting removes DC";
 }
 
 TEST (Metering, TruePeakHoldIsTheLargestSegmentPeakWhateverTheCallSizes)
@@ -91,7 +117,7 @@ TEST (Metering, TruePeakHoldIsTheLargestSegmentPeakWhateverTheCallSizes)
             for (size_t i = 1; i + tpTapCount <= padded.size(); ++i)
                 peak = std::max (peak, segmentPeak<float> (padded.data() + i));
         }
-        EXPECT_EQ (engine.truePeakMax.load(), (float) (20.0 * std::log10 ((double) peak))) << "calls of " << callSize;
+        EXPECT_EQ (readouts (engine).truePeakMax, (float) (20.0 * std::log10 ((double) peak))) << "calls of " << callSize;
         EXPECT_GT (peak, 0.8) << "the sine's peaks lie between its samples";
     }
 }
@@ -101,35 +127,36 @@ TEST (Metering, ResetClearsTheOutputMetersButNotWhatWasLearned)
     PreparedEngine engine;
     auto audio = sine (2, 4.0, 48000.0, 1000.0, 0.1);
     play (engine, audio);
-    ASSERT_GT (engine.outputShortTerm.load(), -69.0f);
+    ASSERT_GT (readouts (engine).outputShortTerm, -69.0f);
 
     auto gap = sine (2, 0.1, 48000.0, 1000.0, 0.01); // so that no loud sample is still in the delay line
     play (engine, gap);
-    const double learnedIn = engine.learned.in.load();
-    engine.resetMeters = true;
+    const double learnedIn = engine.learned().in;
+    engine.resetMeters();
     auto quiet = sine (2, (double) blockSize / 48000.0, 48000.0, 1000.0, 0.01);
     play (engine, quiet);
-    EXPECT_EQ (engine.outputIntegrated.load(), (float) NoLoudness);
-    EXPECT_EQ (engine.outputShortTerm.load(), (float) NoLoudness);
-    EXPECT_EQ (engine.inputShortTerm.load(), (float) NoLoudness);
-    EXPECT_NEAR (engine.truePeakMax.load(), -40.0f, 0.5f) << "the hold restarts from the new chunk";
-    EXPECT_NEAR (engine.learned.in.load(), learnedIn, 0.01) << "learning goes on, untouched by the reset";
-    EXPECT_FALSE (engine.resetMeters.load());
+    EXPECT_EQ (readouts (engine).outputIntegrated, (float) NoLoudness);
+    EXPECT_EQ (readouts (engine).outputShortTerm, (float) NoLoudness);
+    EXPECT_EQ (readouts (engine).inputShortTerm, (float) NoLoudness);
+    EXPECT_NEAR (readouts (engine).truePeakMax, -40.0f, 0.5f) << "the hold restarts from the new chunk";
+    EXPECT_NEAR (engine.learned().in, learnedIn, 0.01) << "learning goes on, untouched by the reset";
 }
 
 TEST (Metering, OneMeasuredChannelUsesChannelZeroForOutputPeaks)
 {
     PreparedEngine engine (48000.0, blockSize, 1);
+    ColumnWatch watch (engine);
     auto audio = makeBuffer (2, 1920 * 3, [] (int ch, int)
                              { return ch == 0 ? 0.25f : 0.75f; });
     play (engine, audio);
-    const int newest = engine.columnIndex.load();
-    EXPECT_EQ (engine.columns.outputPeak[newest], 0.25f);
-    EXPECT_EQ (engine.columns.inputPeak[newest], 0.75f) << "the second input channel feeds the internal path";
+    const auto newest = watch.taken().back();
+    EXPECT_EQ (newest.outputPeak, 0.25f);
+    EXPECT_EQ (newest.inputPeak, 0.75f) << "the second input channel feeds the internal path";
 
     PreparedEngine monoBuffer (48000.0, blockSize, 1);
+    ColumnWatch monoWatch (monoBuffer);
     auto mono = makeBuffer (1, 1920 * 3, [] (int, int i)
                             { return i % 2 == 0 ? 0.25f : -0.3f; });
     play (monoBuffer, mono);
-    EXPECT_EQ (monoBuffer.columns.inputPeak[monoBuffer.columnIndex.load()], 0.3f);
+    EXPECT_EQ (monoWatch.taken().back().inputPeak, 0.3f);
 }

@@ -1,6 +1,6 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/GardenFixture.h"
+#include "support/GardenViewFixture.h"
 
 #include <memory>
 
@@ -31,21 +31,21 @@ struct HostWatch : juce::AudioProcessorParameter::Listener
     bool isInGesture = false;
 };
 
-struct Can : GardenFixture
+struct Can : GardenViewFixture
 {
     juce::MouseEvent mouseAt (juce::Point<float> position)
     {
         const auto now = juce::Time::getCurrentTime();
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys(),
                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &garden, &garden, now, position, now, 1, false);
+                                 &view, &view, now, position, now, 1, false);
     }
 
     void grabAndMoveTo (juce::Point<float> target)
     {
         const auto grab = garden.canPos;
-        garden.mouseDown (mouseAt (grab));
-        garden.mouseDrag (mouseAt (target));
+        view.mouseDown (mouseAt (grab));
+        view.mouseDrag (mouseAt (target));
     }
 
     const juce::Point<float> overThePlants { 500.0f, 150.0f }; // pour zone: x 40..1012, y < 289.6
@@ -71,20 +71,20 @@ TEST_F (Can, HitRectangleTakesLeftAndTopEdgesOnly)
     };
     for (const auto& p : presses)
     {
-        garden.mouseDown (mouseAt (p.at));
+        view.mouseDown (mouseAt (p.at));
         EXPECT_EQ (garden.dragging, p.grabs) << p.at.toString();
         if (garden.dragging)
         {
             EXPECT_EQ (garden.grabOffset, garden.canPos - p.at);
         }
-        garden.mouseUp (mouseAt (p.at));
+        view.mouseUp (mouseAt (p.at));
     }
 }
 
 TEST_F (Can, DraggingWithoutAGrabDoesNothing)
 {
-    garden.mouseDown (mouseAt ({ 600.0f, 300.0f }));
-    garden.mouseDrag (mouseAt (overThePlants));
+    view.mouseDown (mouseAt ({ 600.0f, 300.0f }));
+    view.mouseDrag (mouseAt (overThePlants));
     EXPECT_EQ (garden.canPos, juce::Point<float> (96.0f, 104.0f));
     frame();
     EXPECT_EQ (host.begins, 0);
@@ -102,7 +102,7 @@ TEST_F (Can, OnePourIsOneGestureAndRaisesWaterFifteenPercentASecond)
     EXPECT_NEAR (waterPercent(), 30.0f, 0.2f) << "15 % a second, whatever the parameter's step";
     EXPECT_NEAR (garden.tilt, 0.55f, 0.01f);
 
-    garden.mouseUp (mouseAt (overThePlants));
+    view.mouseUp (mouseAt (overThePlants));
     EXPECT_EQ (host.ends, 1);
     EXPECT_FALSE (garden.pouring);
     for (int f = 0; f < 60; ++f)
@@ -123,11 +123,11 @@ TEST_F (Can, PressAndReleaseOutsideTheZoneSendsNoGesture)
         grabAndMoveTo (p.at);
         frame();
         EXPECT_FALSE (garden.pouring) << p.at.toString();
-        garden.mouseUp (mouseAt (p.at));
+        view.mouseUp (mouseAt (p.at));
     }
     // a click on the resting can, released before the next frame
-    garden.mouseDown (mouseAt (garden.canPos));
-    garden.mouseUp (mouseAt (garden.canPos));
+    view.mouseDown (mouseAt (garden.canPos));
+    view.mouseUp (mouseAt (garden.canPos));
     frame();
     EXPECT_EQ (host.begins, 0);
     EXPECT_EQ (host.ends, 0);
@@ -140,17 +140,17 @@ TEST_F (Can, LeavingTheZoneEndsTheGestureAndComingBackOpensANewOne)
     grabAndMoveTo (overThePlants);
     frame();
     EXPECT_EQ (host.begins, 1);
-    garden.mouseDrag (mouseAt ({ 500.0f, 400.0f })); // down into the soil
+    view.mouseDrag (mouseAt ({ 500.0f, 400.0f })); // down into the soil
     EXPECT_EQ (host.ends, 0) << "decided at the next frame, not at the mouse event";
     frame();
     EXPECT_EQ (host.ends, 1);
     EXPECT_TRUE (garden.dragging);
     EXPECT_FALSE (garden.pouring);
 
-    garden.mouseDrag (mouseAt (overThePlants));
+    view.mouseDrag (mouseAt (overThePlants));
     frame();
     EXPECT_EQ (host.begins, 2);
-    garden.mouseUp (mouseAt (overThePlants));
+    view.mouseUp (mouseAt (overThePlants));
     EXPECT_EQ (host.ends, 2);
     EXPECT_FALSE (host.isInGesture);
 }
@@ -163,7 +163,7 @@ TEST_F (Can, WaterStopsAtItsMaximum)
     for (int f = 0; f < 120; ++f)
         frame();
     EXPECT_EQ (waterPercent(), 130.0f);
-    garden.mouseUp (mouseAt (overThePlants));
+    view.mouseUp (mouseAt (overThePlants));
 }
 
 TEST_F (Can, AFrameThatTookNoTimePoursOneDropAndNoWater)
@@ -173,25 +173,25 @@ TEST_F (Can, AFrameThatTookNoTimePoursOneDropAndNoWater)
     frame();
     const float before = waterPercent();
     const auto drops = garden.particles.size();
-    garden.advance (garden.lastTickMs); // dt = 0
+    view.advance (garden.lastTickMs); // dt = 0
     EXPECT_EQ (waterPercent(), before);
     EXPECT_EQ (garden.particles.size(), drops + 1);
-    garden.mouseUp (mouseAt (overThePlants));
+    view.mouseUp (mouseAt (overThePlants));
 }
 
 TEST_F (Can, ClosingTheGardenMidPourEndsTheGesture)
 {
-    auto view = std::make_unique<GardenView> (processor);
-    view->setBounds (0, 0, 1072, 470);
-    view->advance (0.0);
-    const auto at = view->canPos;
-    view->mouseDown (mouseAt (at));
-    view->mouseDrag (mouseAt (overThePlants));
-    view->advance (16.0);
-    ASSERT_TRUE (view->pouring);
+    auto other = std::make_unique<GardenView> (feed, processor.state);
+    other->setBounds (0, 0, 1072, 470);
+    other->advance (0.0);
+    const auto at = other->model.canPos;
+    other->mouseDown (mouseAt (at));
+    other->mouseDrag (mouseAt (overThePlants));
+    other->advance (16.0);
+    ASSERT_TRUE (other->model.pouring);
     EXPECT_TRUE (host.isInGesture);
 
-    view.reset();
+    other.reset();
     EXPECT_EQ (host.begins, 1);
     EXPECT_EQ (host.ends, 1);
     EXPECT_FALSE (host.isInGesture);
@@ -200,24 +200,24 @@ TEST_F (Can, ClosingTheGardenMidPourEndsTheGesture)
 TEST_F (Can, ResizedMovesOnlyARestingCan)
 {
     grabAndMoveTo ({ 300.0f, 200.0f });
-    garden.setBounds (0, 0, 900, 400);
+    view.setBounds (0, 0, 900, 400);
     EXPECT_EQ (garden.canPos, juce::Point<float> (300.0f, 200.0f));
-    garden.mouseUp (mouseAt ({ 300.0f, 200.0f }));
+    view.mouseUp (mouseAt ({ 300.0f, 200.0f }));
     frame(); // on its way home
     EXPECT_GT (garden.canPos.x, 100.0f);
-    garden.setBounds (0, 0, 1072, 470);
+    view.setBounds (0, 0, 1072, 470);
     EXPECT_EQ (garden.canPos, juce::Point<float> (96.0f, 104.0f));
 }
 
 TEST_F (Can, CursorIsDecidedAtMouseMovesOnly)
 {
     using Cursor = juce::MouseCursor;
-    garden.mouseMove (mouseAt ({ 100.0f, 100.0f }));
-    EXPECT_EQ (garden.getMouseCursor(), Cursor (Cursor::DraggingHandCursor));
-    garden.mouseMove (mouseAt ({ 600.0f, 100.0f }));
-    EXPECT_EQ (garden.getMouseCursor(), Cursor (Cursor::NormalCursor));
+    view.mouseMove (mouseAt ({ 100.0f, 100.0f }));
+    EXPECT_EQ (view.getMouseCursor(), Cursor (Cursor::DraggingHandCursor));
+    view.mouseMove (mouseAt ({ 600.0f, 100.0f }));
+    EXPECT_EQ (view.getMouseCursor(), Cursor (Cursor::NormalCursor));
 
     garden.canPos = { 600.0f, 100.0f }; // the can glides under a still pointer
     frame();
-    EXPECT_EQ (garden.getMouseCursor(), Cursor (Cursor::NormalCursor));
+    EXPECT_EQ (view.getMouseCursor(), Cursor (Cursor::NormalCursor));
 }

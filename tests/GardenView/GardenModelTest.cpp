@@ -10,7 +10,7 @@ using namespace plenth::test;
 namespace
 {
 using Garden = GardenFixture;
-using State = GardenView::State;
+using State = GardenModel::State;
 
 // the garden's loudness of a window whose columns have these loudnesses, computed the long way
 double gatedLoudness (const std::vector<float>& lufs)
@@ -82,7 +82,7 @@ TEST_F (Garden, TakesOnlyColumnsThatArriveAfterTheFirstFrame)
     EXPECT_FLOAT_EQ (garden.inPeak[2], 0.25f);
     EXPECT_FLOAT_EQ (garden.colLufs[2], -18.0f);
 
-    pushColumns (Engine::numColumns, 0.5f, 0.5f, -20.0f);
+    pushColumns (DisplayFeed::ringSize, 0.5f, 0.5f, -20.0f);
     frame();
     EXPECT_EQ (garden.newest, 2) << "a whole turn of the ring looks like no column";
 
@@ -90,7 +90,7 @@ TEST_F (Garden, TakesOnlyColumnsThatArriveAfterTheFirstFrame)
     pushColumn (2.0f, 3.0f, -9.0f);
     frame();
     EXPECT_EQ (garden.newest, 202) << "only the newest 200 are taken";
-    const auto slot = (size_t) (garden.newest % GardenView::historySize);
+    const auto slot = (size_t) (garden.newest % GardenModel::historySize);
     EXPECT_EQ (garden.inPeak[slot], 1.0f) << "peaks are clamped to 1";
     EXPECT_EQ (garden.outPeak[slot], 1.0f);
     EXPECT_EQ (garden.colLufs[slot], -9.0f);
@@ -132,8 +132,8 @@ TEST_F (Garden, LoudnessIsGatedAbsolutelyAndRelatively)
     };
     for (const auto& c : cases)
     {
-        GardenView view (processor);
-        view.setBounds (0, 0, 1072, 470);
+        GardenModel view (feed, controls);
+        view.setSize (1072.0f, 470.0f);
         view.advance (0.0);
         for (float lufs : c.window)
             pushColumn (0.5f, 0.5f, lufs);
@@ -162,12 +162,11 @@ TEST_F (Garden, MoodsSettleOnTheStateOfEachLevel)
     };
     for (const auto& c : cases)
     {
-        GardenView view (processor);
-        view.setBounds (0, 0, 1072, 470);
-        // written into the parameter's storage directly: no parameter would hold such a value
-        processor.state.getRawParameterValue (pid::seed)->store ((float) c.seed);
-        runView (view, 12.0, [&] (int f)
-                 {
+        GardenModel view (feed, controls);
+        view.setSize (1072.0f, 470.0f);
+        controls.seedIndex = c.seed; // beyond the table too: the garden clamps whatever it is given
+        runOther (view, 12.0, [&] (int f)
+                  {
                      if (f % 2 == 0)
                          pushColumn (0.5f, 0.5f, c.lufs); });
         const auto what = "seed " + std::to_string (c.seed) + " at " + std::to_string (c.lufs);
@@ -198,7 +197,7 @@ TEST_F (Garden, OverWaterFollowsWaterAboveOneHundred)
     } cases[] = { { 0.0f, 0.0f }, { 100.0f, 0.0f }, { 115.0f, 0.5f }, { 130.0f, 1.0f } };
     for (const auto& c : cases)
     {
-        setPlain (pid::water, c.water);
+        controls.water = c.water;
         for (int f = 0; f < 6 * 60; ++f)
             frame();
         EXPECT_NEAR (garden.overWater, c.expected, 1e-3) << c.water;
@@ -209,24 +208,24 @@ TEST_F (Garden, ParticlesAreCappedOldestFirst)
 {
     for (int n = 0; n < 600; ++n)
     {
-        GardenView::Particle p;
+        GardenModel::Particle p;
         p.pos = { 500.0f, 10.0f };
         p.size = (float) n; // tells the particles apart
-        p.kind = GardenView::Particle::Kind::leaf;
+        p.kind = GardenModel::Particle::Kind::leaf;
         garden.particles.push_back (p);
     }
     frame();
-    ASSERT_EQ (garden.particles.size(), GardenView::maxParticles);
+    ASSERT_EQ (garden.particles.size(), GardenModel::maxParticles);
     EXPECT_EQ (garden.particles.front().size, 100.0f);
     EXPECT_EQ (garden.particles.back().size, 599.0f);
 }
 
 TEST_F (Garden, LeavesFallOnlyFromALiveGardenThatIsTooLoud)
 {
-    const auto leaves = [] (const GardenView& view)
+    const auto leaves = [] (const GardenModel& view)
     {
         return std::count_if (view.particles.begin(), view.particles.end(), [] (const auto& p)
-                              { return p.kind == GardenView::Particle::Kind::leaf; });
+                              { return p.kind == GardenModel::Particle::Kind::leaf; });
     };
     frame();
     play (10.0, 0.0f, 0.5f, -9.0f); // loud output but no input: not alive
@@ -237,17 +236,17 @@ TEST_F (Garden, LeavesFallOnlyFromALiveGardenThatIsTooLoud)
     play (3.0, 0.5f, 0.5f, -9.0f); // alive and dying
     EXPECT_GT (leaves (garden), 0);
     for (const auto& p : garden.particles)
-        if (p.kind == GardenView::Particle::Kind::leaf)
+        if (p.kind == GardenModel::Particle::Kind::leaf)
         {
             EXPECT_GE (p.size, 4.0f);
             EXPECT_LE (p.size, 7.0f);
         }
 
     // d = 2.38: tooLoud rises to 0.19 and never passes 0.2
-    GardenView gentle (processor);
-    gentle.setBounds (0, 0, 1072, 470);
-    runView (gentle, 20.0, [&] (int f)
-             {
+    GardenModel gentle (feed, controls);
+    gentle.setSize (1072.0f, 470.0f);
+    runOther (gentle, 20.0, [&] (int f)
+              {
                  if (f % 2 == 0)
                      pushColumn (0.5f, 0.5f, -11.62f); });
     EXPECT_TRUE (gentle.alive);

@@ -5,7 +5,7 @@
 // model by columns and parameters. Writes garden-*.png for people to look at and checks colours
 // at points that follow from the geometry.
 #include "Theme.h"
-#include "support/GardenFixture.h"
+#include "support/GardenViewFixture.h"
 #include "support/Pictures.h"
 
 #include <cmath>
@@ -19,10 +19,10 @@ const juce::Colour skyTop (0xffa9d8ee), soilTop (0xff7b5537), soilLow (0xff4f342
 const juce::Colour okCol (0xff2e8a47), warnCol (0xffc77a1e), badCol (0xffc0392b), thirstyText (0xff8a7a1e);
 constexpr float ground = 0.68f * 470.0f;
 
-struct GardenPicture : GardenFixture
+struct GardenPicture : GardenViewFixture
 {
-    GardenPicture() { garden.setLookAndFeel (&lookAndFeel); }
-    ~GardenPicture() override { garden.setLookAndFeel (nullptr); }
+    GardenPicture() { view.setLookAndFeel (&lookAndFeel); }
+    ~GardenPicture() override { view.setLookAndFeel (nullptr); }
 
     /** Plays seconds of a song whose output peaks vary like music, at a steady loudness. */
     void grow (double seconds, float lufs, float inputShare = 0.6f)
@@ -51,15 +51,15 @@ struct GardenPicture : GardenFixture
         const auto event = [&] (juce::Point<float> p)
         {
             return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys(),
-                                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &garden, &garden, now, p, now, 1, false);
+                                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, p, now, 1, false);
         };
-        garden.mouseDown (event (garden.canPos));
-        garden.mouseDrag (event (at));
+        view.mouseDown (event (garden.canPos));
+        view.mouseDrag (event (at));
     }
 
     juce::Image picture (const juce::String& name)
     {
-        auto image = snapshot (garden);
+        auto image = snapshot (view);
         savePicture (image, "garden-" + name);
         return image;
     }
@@ -94,47 +94,47 @@ TEST_F (GardenPicture, EachStateShowsItsDotPillAndPlants)
         const char* name;
         int seed;
         float lufs, water, sun;
-        GardenView::State state;
+        GardenModel::State state;
         juce::Colour dot;
     } cases[] = {
-        { "thirsty", 0, -24.0f, 40.0f, 0.0f, GardenView::State::thirsty, thirstyText },
-        { "ripe-streaming", 0, -14.0f, 100.0f, 0.0f, GardenView::State::ripe, okCol },
-        { "ripe-balanced", 1, -11.0f, 100.0f, 0.0f, GardenView::State::ripe, okCol },
-        { "ripe-club", 2, -9.0f, 100.0f, 0.0f, GardenView::State::ripe, okCol },
-        { "wilting", 0, -11.3f, 110.0f, 0.0f, GardenView::State::wilting, warnCol },
-        { "dying", 0, -9.0f, 130.0f, 0.0f, GardenView::State::dying, badCol },
-        { "over-watered", 0, -13.0f, 130.0f, 0.0f, GardenView::State::ripe, okCol },
-        { "sun-dark", 0, -14.0f, 100.0f, -100.0f, GardenView::State::ripe, okCol },
-        { "sun-bright", 0, -14.0f, 100.0f, 100.0f, GardenView::State::ripe, okCol },
+        { "thirsty", 0, -24.0f, 40.0f, 0.0f, GardenModel::State::thirsty, thirstyText },
+        { "ripe-streaming", 0, -14.0f, 100.0f, 0.0f, GardenModel::State::ripe, okCol },
+        { "ripe-balanced", 1, -11.0f, 100.0f, 0.0f, GardenModel::State::ripe, okCol },
+        { "ripe-club", 2, -9.0f, 100.0f, 0.0f, GardenModel::State::ripe, okCol },
+        { "wilting", 0, -11.3f, 110.0f, 0.0f, GardenModel::State::wilting, warnCol },
+        { "dying", 0, -9.0f, 130.0f, 0.0f, GardenModel::State::dying, badCol },
+        { "over-watered", 0, -13.0f, 130.0f, 0.0f, GardenModel::State::ripe, okCol },
+        { "sun-dark", 0, -14.0f, 100.0f, -100.0f, GardenModel::State::ripe, okCol },
+        { "sun-bright", 0, -14.0f, 100.0f, 100.0f, GardenModel::State::ripe, okCol },
     };
     for (const auto& c : cases)
     {
-        GardenView view (processor);
-        view.setLookAndFeel (&lookAndFeel);
-        view.setBounds (0, 0, 1072, 470);
+        GardenView other (feed, processor.state);
+        other.setLookAndFeel (&lookAndFeel);
+        other.setBounds (0, 0, 1072, 470);
         setPlain (pid::seed, (float) c.seed);
         setPlain (pid::water, c.water);
         setPlain (pid::sun, c.sun);
         int n = 0;
-        runView (view, 12.0, [&] (int f)
-                 {
+        runOther (other, 12.0, [&] (int f)
+                  {
                      if (f % 5 < 3) // 36 columns a second: a little faster than the engine, as with a short block
                      {
                          ++n;
                          const auto peak = (float) (0.3 + 0.3 * std::abs (std::sin (0.21 * n)) + 0.35 * std::abs (std::sin (1.37 * n + 0.5)));
                          pushColumn (0.6f * peak, peak, c.lufs);
                      } });
-        const auto image = snapshot (view);
+        const auto image = snapshot (other);
         savePicture (image, juce::String ("garden-") + c.name);
-        view.setLookAndFeel (nullptr);
+        other.setLookAndFeel (nullptr);
 
-        ASSERT_EQ (view.state(), c.state) << c.name;
+        ASSERT_EQ (other.model.state(), c.state) << c.name;
         EXPECT_TRUE (looksLike (image, 205, 30, c.dot, 2)) << c.name << ": the status dot";
         // a dark Sun and a too-loud master grey the sky
-        const auto sky = skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f * std::max (-c.sun / 100.0f, 0.0f) + 0.35f * view.tooLoud);
+        const auto sky = skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f * std::max (-c.sun / 100.0f, 0.0f) + 0.35f * other.model.tooLoud);
         EXPECT_TRUE (looksLike (image, 10, 2, sky, 3)) << c.name << ": the sky";
         juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (theme::body (13.0f, true), view.statusMessage(), 0.0f, 0.0f);
+        glyphs.addLineOfText (theme::body (13.0f, true), other.model.statusMessage(), 0.0f, 0.0f);
         const auto textWidth = glyphs.getBoundingBox (0, -1, true).getWidth();
         EXPECT_NEAR (pillRight (image, juce::roundToInt (216.0f + textWidth + 4.0f)), 190.0f + textWidth + 46.0f, 2.0f) << c.name << ": the pill";
     }
@@ -185,9 +185,9 @@ TEST_F (GardenPicture, DyingGardenDropsLeavesAndWarns)
 {
     setPlain (pid::water, 130.0f);
     grow (12.0, -8.0f);
-    ASSERT_EQ (garden.state(), GardenView::State::dying);
+    ASSERT_EQ (garden.state(), GardenModel::State::dying);
     const auto leaves = std::count_if (garden.particles.begin(), garden.particles.end(), [] (const auto& p)
-                                       { return p.kind == GardenView::Particle::Kind::leaf; });
+                                       { return p.kind == GardenModel::Particle::Kind::leaf; });
     EXPECT_GT (leaves, 0);
     const auto image = picture ("dying-leaves");
     const auto border = image.getPixelAt (juce::roundToInt (1072.0f / 2.0f - 190.0f), 80); // antialiased 1.5 px
@@ -201,7 +201,7 @@ TEST_F (GardenPicture, PaintChangesNothing)
     const auto before = garden.particles.size();
     const auto seed = garden.rng.getSeed();
     const auto scroll = garden.scroll;
-    const auto first = snapshot (garden), second = snapshot (garden);
+    const auto first = snapshot (view), second = snapshot (view);
     for (int y = 0; y < first.getHeight(); ++y)
         for (int x = 0; x < first.getWidth(); ++x)
             ASSERT_EQ (first.getPixelAt (x, y), second.getPixelAt (x, y)) << x << ", " << y;

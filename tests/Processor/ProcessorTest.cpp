@@ -172,30 +172,37 @@ TEST (Processor, ReportsLatencyAndKeepsWhatItLearnedAcrossPrepares)
     p.prepareToPlay (48000.0, 512);
     EXPECT_EQ (p.getLatencySamples(), 91);
     play (p, song (2.0));
-    const double learnedIn = p.engine.learned.in.load();
+    const double learnedIn = p.engine.learned().in;
     EXPECT_NEAR (learnedIn, -20.0, 0.05);
-    EXPECT_FLOAT_EQ (p.publishedIn.load(), (float) learnedIn);
+    EXPECT_EQ (p.learned().in, learnedIn) << "and shows it";
 
     p.prepareToPlay (44100.0, 256);
     EXPECT_EQ (p.getLatencySamples(), 85);
-    EXPECT_EQ (p.engine.learned.in.load(), learnedIn);
+    EXPECT_EQ (p.engine.learned().in, learnedIn);
 }
 
-TEST (Processor, PublishesNothingBeforeAudioAndTracksTheOutputPeak)
+TEST (Processor, PublishesNothingBeforeAudioThenTheOutputPeakOfEachColumn)
 {
     Processor p;
-    EXPECT_EQ (p.publishedIn.load(), (float) NoLoudness);
-    EXPECT_EQ (p.outputPeak.load(), 0.0f);
+    DisplayFeed::Reader columns (p.display());
+    EXPECT_EQ (p.learned().in, NoLoudness);
+    EXPECT_EQ (p.display().readouts().openColumnPeak, 0.0f);
+    EXPECT_EQ (columns.readSince (1, [] (const auto&) {}), 0);
 
     p.prepareToPlay (48000.0, 512);
     play (p, makeBuffer (2, 1024, [] (int ch, int i)
                          { return ch == 1 && i == 500 ? -0.7f : 0.1f; }));
-    EXPECT_FLOAT_EQ (p.outputPeak.load(), 0.7f) << "the peak is taken after processing, over every channel";
+    EXPECT_FLOAT_EQ (p.display().readouts().openColumnPeak, 0.7f) << "the peak is taken after processing, over every channel";
 
-    juce::AudioBuffer<float> silent (2, 512);
+    juce::AudioBuffer<float> silent (2, 1024);
     silent.clear();
-    play (p, silent);
-    EXPECT_FLOAT_EQ (p.outputPeak.load(), 0.7f) << "a quieter block leaves it alone";
+    play (p, silent); // the first 40 ms column is finished after 1920 samples
+    float columnPeak = 0.0f;
+    EXPECT_EQ (columns.readSince (1, [&] (const DisplayFeed::Column& c)
+                                  { columnPeak = c.outputPeak; }),
+               1);
+    EXPECT_FLOAT_EQ (columnPeak, 0.7f);
+    EXPECT_FLOAT_EQ (p.display().readouts().openColumnPeak, 0.0f) << "the next column heard only silence";
 }
 
 TEST (Processor, ForgetShowsNothingLearnedAtOnceAndARestoreAfterItWins)
@@ -205,18 +212,20 @@ TEST (Processor, ForgetShowsNothingLearnedAtOnceAndARestoreAfterItWins)
     play (p, song (1.0));
 
     Processor other;
-    other.engine.restore ({ -12.0, -12.0, 2.0, 40.0 });
+    other.engine.restore ({ -12.0, 2.0, 40.0 });
     const auto otherState = saved (other);
 
     p.forget();
-    EXPECT_EQ (p.publishedIn.load(), (float) NoLoudness);
+    EXPECT_EQ (p.learned().in, NoLoudness);
+    Processor fresh;
+    EXPECT_EQ (saved (p), saved (fresh)) << "and saves it so, though the host is stopped";
     p.setStateInformation (otherState.getData(), (int) otherState.getSize());
-    EXPECT_FLOAT_EQ (p.publishedIn.load(), -12.0f);
+    EXPECT_EQ (p.learned().in, -12.0);
 
     juce::AudioBuffer<float> silent (2, 512);
     silent.clear();
     play (p, silent);
-    const auto l = p.engine.learned.load();
+    const auto l = p.engine.learned();
     EXPECT_EQ (l.in, -12.0);
     EXPECT_EQ (l.loss, 2.0);
     EXPECT_EQ (l.seconds, 40.0);
@@ -225,18 +234,18 @@ TEST (Processor, ForgetShowsNothingLearnedAtOnceAndARestoreAfterItWins)
 TEST (Processor, AStateLoadedWhileStoppedIsRestoredOnceByTheNextPrepare)
 {
     Processor source;
-    source.engine.restore ({ -20.0, -20.0, 1.5, 30.0 });
+    source.engine.restore ({ -20.0, 1.5, 30.0 });
     const auto state = saved (source);
 
     Processor p;
     p.setStateInformation (state.getData(), (int) state.getSize());
     p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (p.engine.learned.seconds.load(), 30.0);
+    EXPECT_EQ (p.engine.learned().seconds, 30.0);
 
     play (p, song (1.0));
-    EXPECT_NEAR (p.engine.learned.seconds.load(), 31.0, 1e-9) << "learning went on from the loaded values, not restored again";
+    EXPECT_NEAR (p.engine.learned().seconds, 31.0, 1e-9) << "learning went on from the loaded values, not restored again";
     p.prepareToPlay (48000.0, 512);
-    EXPECT_NEAR (p.engine.learned.seconds.load(), 31.0, 1e-9);
+    EXPECT_NEAR (p.engine.learned().seconds, 31.0, 1e-9);
 }
 
 TEST (Processor, ProcessBlockNeitherAllocatesNorLocks)
@@ -298,7 +307,7 @@ TEST (SavedState, RoundTripRestoresParametersAndLearnedValues)
     setPlain (a, pid::seed, 1.0f);
     setPlain (a, pid::sun, -25.0f);
     setPlain (a, pid::listen, 0.0f);
-    a.engine.restore ({ -17.25, -17.25, 3.5, 123.4 });
+    a.engine.restore ({ -17.25, 3.5, 123.4 });
     const auto block = saved (a);
 
     Processor b;
@@ -307,11 +316,38 @@ TEST (SavedState, RoundTripRestoresParametersAndLearnedValues)
         EXPECT_EQ (parameter (b, *id).getValue(), parameter (a, *id).getValue()) << *id;
 
     b.prepareToPlay (48000.0, 512);
-    const auto l = b.engine.learned.load();
+    const auto l = b.engine.learned();
     EXPECT_DOUBLE_EQ (l.in, -17.25);
-    EXPECT_DOUBLE_EQ (l.pre, -17.25);
     EXPECT_DOUBLE_EQ (l.loss, 3.5);
     EXPECT_DOUBLE_EQ (l.seconds, 123.4);
+}
+
+TEST (SavedState, AStateSavedByThePreviousVersionLoads)
+{
+    // saved by the version before the learned values lost their second copy of the loudness:
+    // Water 87.5 %, Club, Sun -30, Before; -17.25 LUFS learned in 123.5 s with 3.5 dB of loss
+    juce::MemoryBlock block;
+    ASSERT_TRUE (juce::File (PLENTH_STATE_DIR "/previous-version.state").loadFileAsData (block));
+    Processor p;
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (p.state.getRawParameterValue (pid::water)->load(), 87.5f);
+    EXPECT_FLOAT_EQ (p.state.getRawParameterValue (pid::seed)->load(), 2.0f);
+    EXPECT_FLOAT_EQ (p.state.getRawParameterValue (pid::sun)->load(), -30.0f);
+    EXPECT_FLOAT_EQ (p.state.getRawParameterValue (pid::listen)->load(), 0.0f);
+
+    p.prepareToPlay (48000.0, 512);
+    const auto l = p.engine.learned();
+    EXPECT_EQ (l.in, -17.25);
+    EXPECT_EQ (l.loss, 3.5);
+    EXPECT_EQ (l.seconds, 123.5);
+
+    // and what this version saves carries every attribute the previous one reads
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved (p).getData(), (int) saved (p).getSize());
+    ASSERT_NE (xml, nullptr);
+    for (const auto* name : { "learnedIn", "learnedPre" })
+        EXPECT_EQ (xml->getDoubleAttribute (name), -17.25) << name;
+    EXPECT_EQ (xml->getDoubleAttribute ("learnedLoss"), 3.5);
+    EXPECT_EQ (xml->getDoubleAttribute ("learnedSeconds"), 123.5);
 }
 
 TEST (SavedState, StateWithNothingLearnedClearsAndMissingAttributesDefault)
@@ -325,13 +361,13 @@ TEST (SavedState, StateWithNothingLearnedClearsAndMissingAttributesDefault)
     juce::AudioBuffer<float> silent (2, 64);
     silent.clear();
     play (p, silent);
-    EXPECT_EQ (p.engine.learned.in.load(), NoLoudness);
+    EXPECT_EQ (p.engine.learned().in, NoLoudness);
 
     juce::MemoryBlock bare;
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("KOVPlenth"), bare);
     p.setStateInformation (bare.getData(), (int) bare.getSize());
     p.prepareToPlay (48000.0, 512);
-    const auto l = p.engine.learned.load();
+    const auto l = p.engine.learned();
     EXPECT_EQ (l.in, NoLoudness);
     EXPECT_EQ (l.seconds, 30.0) << "an old state without learned values counts as 30 s heard";
 }
@@ -339,7 +375,7 @@ TEST (SavedState, StateWithNothingLearnedClearsAndMissingAttributesDefault)
 TEST (SavedState, DamagedBlocksChangeNothing)
 {
     Processor source;
-    source.engine.restore ({ -10.0, -10.0, 1.0, 10.0 });
+    source.engine.restore ({ -10.0, 1.0, 10.0 });
     setPlain (source, pid::water, 120.0f);
     const auto good = saved (source);
 
@@ -376,16 +412,16 @@ TEST (SavedState, DamagedBlocksChangeNothing)
         p.setStateInformation (c.block.getData(), (int) c.block.getSize());
         EXPECT_FLOAT_EQ (p.state.getRawParameterValue (pid::water)->load(), 0.0f) << c.name;
         EXPECT_FLOAT_EQ (p.state.getRawParameterValue (pid::sun)->load(), 42.0f) << c.name;
-        EXPECT_EQ (p.publishedIn.load(), (float) NoLoudness) << c.name;
+        EXPECT_EQ ((float) p.learned().in, (float) NoLoudness) << c.name;
         p.prepareToPlay (48000.0, 512);
-        EXPECT_EQ (p.engine.learned.in.load(), NoLoudness) << c.name;
+        EXPECT_EQ (p.engine.learned().in, NoLoudness) << c.name;
     }
 }
 
 TEST (SavedState, RandomDamageNeverCrashesOrLeavesAParameterOutOfRange)
 {
     Processor source;
-    source.engine.restore ({ -13.5, -13.5, 2.25, 77.0 });
+    source.engine.restore ({ -13.5, 2.25, 77.0 });
     setPlain (source, pid::water, 99.9f);
     const auto good = saved (source);
 
@@ -414,7 +450,7 @@ TEST (SavedState, RandomDamageNeverCrashesOrLeavesAParameterOutOfRange)
             const auto range = parameter (p, *id).getNormalisableRange();
             ASSERT_TRUE (raw >= range.start && raw <= range.end) << "trial " << trial << ": " << *id << " = " << raw;
         }
-        ASSERT_TRUE (std::isfinite (p.publishedIn.load())) << "trial " << trial;
+        ASSERT_TRUE (std::isfinite ((float) p.learned().in)) << "trial " << trial;
     }
     p.prepareToPlay (48000.0, 512);
     play (p, song (0.5));

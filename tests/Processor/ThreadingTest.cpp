@@ -20,7 +20,7 @@ constexpr int numStates = 64;
 // Learned values that identify the state they came from by every one of their fields.
 Learned learnedOfState (int k)
 {
-    return { -20.0 - 0.25 * k, -20.0 - 0.25 * k, 0.125 * k, 100.0 + k };
+    return { -20.0 - 0.25 * k, 0.125 * k, 100.0 + k };
 }
 
 juce::MemoryBlock stateWith (Processor& p, const Learned& l)
@@ -29,7 +29,7 @@ juce::MemoryBlock stateWith (Processor& p, const Learned& l)
     p.getStateInformation (block);
     auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     xml->setAttribute ("learnedIn", l.in);
-    xml->setAttribute ("learnedPre", l.pre);
+    xml->setAttribute ("learnedPre", l.in);
     xml->setAttribute ("learnedLoss", l.loss);
     xml->setAttribute ("learnedSeconds", l.seconds);
     block.reset();
@@ -45,7 +45,7 @@ bool isOneOfTheSavedRecords (const Learned& l)
     if (k < 0 || k >= numStates)
         return false;
     const Learned saved = learnedOfState (k);
-    return l.in == saved.in && l.pre == saved.pre && l.loss == saved.loss && l.seconds == saved.seconds;
+    return l.in == saved.in && l.loss == saved.loss && l.seconds == saved.seconds;
 }
 
 /** An audio thread playing noise through the processor, at Water 75 %, until destroyed. */
@@ -107,7 +107,7 @@ TEST (Threading, StatesLoadedWhileAudioRunsAreTakenWholeNeverMixed)
                                silence.clear();
                                p.processBlock (silence, midi);
                                // Silence teaches nothing, so the engine holds what it took.
-                               if (! isOneOfTheSavedRecords (p.engine.learned.load()))
+                               if (! isOneOfTheSavedRecords (p.display().learned()))
                                    mixed.fetch_add (1);
                                blocks.fetch_add (1);
                            } });
@@ -128,7 +128,7 @@ TEST (Threading, StatesLoadedWhileAudioRunsAreTakenWholeNeverMixed)
     juce::MidiBuffer midi;
     silence.clear();
     p.processBlock (silence, midi);
-    const Learned last = p.engine.learned.load(), expected = learnedOfState (lastLoaded);
+    const Learned last = p.display().learned(), expected = learnedOfState (lastLoaded);
     EXPECT_EQ (last.in, expected.in);
     EXPECT_EQ (last.loss, expected.loss);
     EXPECT_EQ (last.seconds, expected.seconds);
@@ -139,7 +139,7 @@ TEST (Threading, GardenReadsColumnsWhileAudioRuns)
     // The garden takes the engine's display columns while the audio thread writes them, for
     // several turns of the column ring.
     Processor p;
-    GardenView garden (p);
+    GardenView garden (p.display(), p.state);
     garden.setBounds (0, 0, 1072, 470);
     {
         NoisePlayer player (p);
@@ -151,9 +151,9 @@ TEST (Threading, GardenReadsColumnsWhileAudioRuns)
             std::this_thread::yield();
         }
     }
-    EXPECT_TRUE (garden.alive);
-    EXPECT_GT (garden.newest, 0);
-    EXPECT_GT (garden.gardenLufs, -40.0f);
+    EXPECT_TRUE (garden.model.alive);
+    EXPECT_GT (garden.model.newest, 0);
+    EXPECT_GT (garden.model.gardenLufs, -40.0f);
 }
 
 TEST (Threading, EditorOpensAndClosesWhileAudioRuns)
@@ -171,5 +171,5 @@ TEST (Threading, EditorOpensAndClosesWhileAudioRuns)
             EXPECT_EQ (window.getWidth(), 1100);
         }
     }
-    EXPECT_GT (p.engine.learned.in.load(), -69.0) << "the audio thread learned meanwhile";
+    EXPECT_GT (p.display().learned().in, -69.0) << "the audio thread learned meanwhile";
 }

@@ -2,31 +2,48 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "GardenView/GardenView.h"
+#include "GardenView/GardenModel.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace plenth::test
 {
 
-/** A processor with a garden of the editor's size, driven by a clock the test sets and by
-    columns written into the engine's ring the way the engine writes them. */
-struct GardenFixture : ::testing::Test
+/** Water, the seed and the pour's gestures as a host would keep them: Water on the
+    parameter's 0.1 % step within 0 .. 130 %. */
+struct TestControls : GardenModel::Controls
 {
-    GardenFixture() { garden.setBounds (0, 0, 1072, 470); }
-
-    /** Publishes one column as the engine does: the values, then the index with release. */
-    void pushColumn (float inputPeak, float outputPeak, float loudness)
+    float waterPercent() const override { return water; }
+    int seed() const override { return seedIndex; }
+    void beginPour() override
     {
-        auto& e = processor.engine;
-        const int i = (e.columnIndex.load (std::memory_order_relaxed) + 1) % Engine::numColumns;
-        e.columns.inputPeak[i].store (inputPeak, std::memory_order_relaxed);
-        e.columns.outputPeak[i].store (outputPeak, std::memory_order_relaxed);
-        e.columns.loudness[i].store (loudness, std::memory_order_relaxed);
-        e.columnIndex.store (i, std::memory_order_release);
+        ++begins;
+        isInGesture = true;
     }
+    void setWaterPercent (float percent) override { water = std::clamp (std::round (percent * 10.0f) / 10.0f, 0.0f, 130.0f); }
+    void endPour() override
+    {
+        ++ends;
+        isInGesture = false;
+    }
+
+    float water = 0.0f;
+    int seedIndex = 0;
+    int begins = 0, ends = 0;
+    bool isInGesture = false;
+};
+
+/** Columns written into a display feed the way the engine writes them, and a clock the test
+    sets; a test fixture provides the garden that advances. */
+struct GardenDriver : ::testing::Test
+{
+    virtual GardenModel& model() = 0;
+    virtual void advance (double nowMs) = 0;
+
+    void pushColumn (float inputPeak, float outputPeak, float loudness) { feed.pushColumn ({ inputPeak, outputPeak, loudness }); }
 
     void pushColumns (int count, float inputPeak, float outputPeak, float loudness)
     {
@@ -37,8 +54,8 @@ struct GardenFixture : ::testing::Test
     /** One frame, nowMs after the previous one (the first frame is at 0). */
     void frame (double stepMs = 1000.0 / 60.0)
     {
-        clockMs = garden.lastTickMs < 0.0 ? 0.0 : clockMs + stepMs;
-        garden.advance (clockMs);
+        clockMs = model().lastTickMs < 0.0 ? 0.0 : clockMs + stepMs;
+        advance (clockMs);
     }
 
     /** Seconds of frames at 60 Hz with one column every 40 ms, as while the host plays. */
@@ -57,29 +74,33 @@ struct GardenFixture : ::testing::Test
         }
     }
 
-    /** Runs another view from its first frame for seconds of 60 Hz frames, calling
-        beforeFrame (frame number) before each; the garden's own clock is untouched. */
-    static void runView (GardenView& view, double seconds, const std::function<void (int)>& beforeFrame)
+    /** Runs another garden from its first frame for seconds of 60 Hz frames, calling
+        beforeFrame (frame number) before each; this fixture's own clock is untouched. */
+    template <typename Garden>
+    static void runOther (Garden& other, double seconds, const std::function<void (int)>& beforeFrame)
     {
         double now = 0.0;
         for (int f = 0; f < (int) std::lround (seconds * 60.0); ++f, now += 1000.0 / 60.0)
         {
             beforeFrame (f);
-            view.advance (now);
+            other.advance (now);
         }
     }
 
-    void setPlain (const juce::String& id, float value)
-    {
-        auto* p = processor.state.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
-    float waterPercent() { return processor.state.getRawParameterValue (pid::water)->load(); }
-
-    Processor processor;
-    GardenView garden { processor };
+    DisplayFeed feed;
     double clockMs = 0.0, columnClock = 0.0;
+};
+
+/** A garden model of the editor's garden size, with no plug-in behind it. */
+struct GardenFixture : GardenDriver
+{
+    GardenFixture() { garden.setSize (1072.0f, 470.0f); }
+
+    GardenModel& model() override { return garden; }
+    void advance (double nowMs) override { garden.advance (nowMs); }
+
+    TestControls controls;
+    GardenModel garden { feed, controls };
 };
 
 } // namespace plenth::test

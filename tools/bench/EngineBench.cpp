@@ -107,7 +107,7 @@ static void limiter (benchmark::State& state)
     const auto& audio = song();
     juce::AudioBuffer<float> work;
     TruePeakLimiter l;
-    l.prepare (rate, lookaheadSamples (rate));
+    l.prepare (rate, limiterLookaheadSamples (rate));
     Stopwatch watch;
     for (auto _ : state)
     {
@@ -150,7 +150,7 @@ static void engineProcess (benchmark::State& state)
     const auto& audio = song();
     Engine engine;
     engine.prepare (rate, blockSize, 2);
-    engine.restore ({ -22.0, -22.0, 3.0, 60.0 });
+    engine.restore ({ -22.0, 3.0, 60.0 });
     const Params params { 1.0f, 0, 0.0f, true };
     juce::AudioBuffer<float> work;
 

@@ -18,15 +18,8 @@ namespace
 {
 constexpr double frameMs = 1000.0 / 60.0;
 
-/** Publishes one column into the engine's ring, as the engine does. */
-void pushColumn (Engine& e, float peak, float lufs)
-{
-    const int i = (e.columnIndex.load() + 1) % Engine::numColumns;
-    e.columns.inputPeak[i].store (0.6f * peak, std::memory_order_relaxed);
-    e.columns.outputPeak[i].store (peak, std::memory_order_relaxed);
-    e.columns.loudness[i].store (lufs, std::memory_order_relaxed);
-    e.columnIndex.store (i, std::memory_order_release);
-}
+/** Publishes one column of a song, as the engine does. */
+void pushColumn (DisplayFeed& feed, float peak, float lufs) { feed.pushColumn ({ 0.6f * peak, peak, lufs }); }
 
 float songPeak (int n)
 {
@@ -47,17 +40,18 @@ struct BusyGarden
             frame();
 
         juce::Random random (11);
-        garden.particles.clear();
-        for (size_t n = 0; n < GardenView::maxParticles; ++n)
+        auto& model = garden.model;
+        model.particles.clear();
+        for (size_t n = 0; n < GardenModel::maxParticles; ++n)
         {
-            GardenView::Particle p;
+            GardenModel::Particle p;
             p.pos = { 60.0f + 900.0f * random.nextFloat(), 20.0f + 120.0f * random.nextFloat() };
             p.vel = { 40.0f * random.nextFloat(), 20.0f };
-            p.kind = n % 4 == 0 ? GardenView::Particle::Kind::leaf : GardenView::Particle::Kind::drop;
+            p.kind = n % 4 == 0 ? GardenModel::Particle::Kind::leaf : GardenModel::Particle::Kind::drop;
             p.size = 4.0f + 3.0f * random.nextFloat();
-            garden.particles.push_back (p);
+            model.particles.push_back (p);
         }
-        particles = garden.particles;
+        particles = model.particles;
     }
 
     ~BusyGarden() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
@@ -65,15 +59,16 @@ struct BusyGarden
     void frame()
     {
         if (++frames % 5 < 3)
-            pushColumn (processor.engine, songPeak (frames), -14.0f);
+            pushColumn (feed, songPeak (frames), -14.0f);
         now += frameMs;
         garden.advance (now);
     }
 
     theme::LookAndFeel lookAndFeel;
     Processor processor;
-    GardenView garden { processor };
-    std::vector<GardenView::Particle> particles;
+    DisplayFeed feed;
+    GardenView garden { feed, processor.state };
+    std::vector<GardenModel::Particle> particles;
     double now = 0.0;
     int frames = 0;
 };
@@ -83,9 +78,9 @@ void gardenAdvance (benchmark::State& state)
     BusyGarden busy;
     for (auto _ : state)
     {
-        busy.garden.particles = busy.particles; // 500 in the air every frame
+        busy.garden.model.particles = busy.particles; // 500 in the air every frame
         busy.frame();
-        benchmark::DoNotOptimize (busy.garden.gardenLufs);
+        benchmark::DoNotOptimize (busy.garden.model.gardenLufs);
     }
     state.counters["particles"] = (double) busy.particles.size();
 }
@@ -99,14 +94,15 @@ void gardenPaint (benchmark::State& state)
         juce::Graphics g (image);
         busy.garden.paint (g);
     }
-    state.counters["columns"] = (double) (busy.garden.newest - (std::int64_t) std::floor (busy.garden.scroll) + 201);
+    state.counters["columns"] = (double) (busy.garden.model.newest - (std::int64_t) std::floor (busy.garden.model.scroll) + 201);
 }
 void editorFrame (benchmark::State& state)
 {
     // one tick of the window's timer (the garden's step, the readouts) and a repaint of the
     // whole window, as after the host uncovers it
     Processor processor;
-    Editor editor (processor);
+    DisplayFeed feed;
+    Editor editor (processor, feed);
     editor.setVisible (true);
     auto* water = processor.state.getParameter (pid::water);
     water->setValueNotifyingHost (water->convertTo0to1 (115.0f));
@@ -115,7 +111,7 @@ void editorFrame (benchmark::State& state)
     const auto tick = [&]
     {
         if (++frames % 5 < 3)
-            pushColumn (processor.engine, songPeak (frames), -14.0f);
+            pushColumn (feed, songPeak (frames), -14.0f);
         now += frameMs;
         editor.garden.advance (now);
         editor.refresh();

@@ -32,14 +32,6 @@ namespace
         }
         progress (stage, 1.0);
     }
-
-    /** What the plug-in does when a host (re)starts it: prepared, with what it had learned. */
-    void startPlaying (Engine& engine, double sampleRate, int channels)
-    {
-        const Learned known = engine.learned.load();
-        engine.prepare (sampleRate, blockSize, channels);
-        engine.restore (known);
-    }
 } // namespace
 
 Measurement measure (const juce::AudioBuffer<float>& audio, double sampleRate)
@@ -66,12 +58,12 @@ Measurement measure (const juce::AudioBuffer<float>& audio, double sampleRate)
 
 Result masterTrack (const Audio& input, const Settings& settings, const Progress& progress)
 {
-    // Exactly what the plug-in does: started like Processor::prepareToPlay, the same
+    // Exactly what the plug-in does: prepared as Processor::prepareToPlay prepares it, the same
     // parameters every block, denormals flushed, learning while it plays.
     juce::ScopedNoDenormals noDenormals;
     const int channels = input.samples.getNumChannels();
     Engine engine;
-    startPlaying (engine, input.sampleRate, channels);
+    engine.prepare (input.sampleRate, blockSize, channels);
     const Params params { settings.water, settings.seed, settings.sun, true };
 
     juce::AudioBuffer<float> listening;
@@ -81,7 +73,7 @@ Result masterTrack (const Audio& input, const Settings& settings, const Progress
     // From the start again, restarted as a host restarts a plug-in: what was learned stays,
     // everything else starts afresh. The last latency samples of the track come out of the
     // silence played after it.
-    startPlaying (engine, input.sampleRate, channels);
+    engine.prepare (input.sampleRate, blockSize, channels);
     const int latency = engine.getLatencySamples();
     const int length = input.samples.getNumSamples();
     juce::AudioBuffer<float> playing (channels, length + latency);

@@ -3,7 +3,8 @@
 #include "Plot.h"
 
 #include "Engine/Params.h"
-#include "Theme.h"
+#include "Theme/Fonts.h"
+#include "Theme/Palette.h"
 
 #include <filesystem>
 

@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 // The watering can: grabbing it, pouring it over the plants (one host gesture on Water per
 // pour) and its glide home.
-#include "GardenView.h"
+#include "GardenModel.h"
 
 #include <cmath>
 
@@ -13,70 +13,67 @@ namespace
     const juce::Point<float> restingPlace { 96.0f, 104.0f };
     constexpr float pouringTilt = 0.55f; // radians
     constexpr float waterPercentPerSecond = 15.0f;
-    constexpr float maxWaterPercent = 130.0f;
+    constexpr float maxWaterPercent = 130.0f; // the parameter's top
 } // namespace
 
-void GardenView::resized()
+void GardenModel::setSize (float newWidth, float newHeight)
 {
+    width = newWidth;
+    height = newHeight;
     canHome = restingPlace;
     if (! dragging)
         canPos = canHome;
 }
 
-juce::Rectangle<float> GardenView::canBounds() const
+juce::Rectangle<float> GardenModel::canBounds() const
 {
     return { canPos.x - 47.0f, canPos.y - 48.0f, 110.0f, 84.0f };
 }
 
-juce::Point<float> GardenView::spout() const
+juce::Point<float> GardenModel::spout() const
 {
     // the can-local point (61, -25), turned by the tilt
     const float c = std::cos (tilt), s = std::sin (tilt);
     return { canPos.x + 61.0f * c + 25.0f * s, canPos.y + 61.0f * s - 25.0f * c };
 }
 
-void GardenView::mouseMove (const juce::MouseEvent& e)
-{
-    setMouseCursor (canBounds().contains (e.position) ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
-}
-
-void GardenView::mouseDown (const juce::MouseEvent& e)
+bool GardenModel::grab (juce::Point<float> p)
 {
     // contains() takes the left and top edges in, the right and bottom edges out
-    if (! canBounds().contains (e.position))
-        return;
+    if (! canBounds().contains (p))
+        return false;
     dragging = true;
-    grabOffset = canPos - e.position;
+    grabOffset = canPos - p;
+    return true;
 }
 
-void GardenView::mouseDrag (const juce::MouseEvent& e)
+void GardenModel::dragTo (juce::Point<float> p)
 {
     if (dragging)
-        canPos = e.position + grabOffset;
+        canPos = p + grabOffset;
 }
 
-void GardenView::mouseUp (const juce::MouseEvent&)
+void GardenModel::release()
 {
     if (pouring)
-        processor.state.getParameter (pid::water)->endChangeGesture();
+        controls.endPour();
     dragging = false;
     pouring = false;
 }
 
 //==============================================================================
-void GardenView::pour (double dt)
+void GardenModel::pour (double dt)
 {
     // The zone is decided once a frame, so leaving or entering it acts at the next frame.
-    const bool isOverPlants = canPos.y < groundLine() - 30.0f && canPos.x > 40.0f && canPos.x < (float) getWidth() - 60.0f;
+    const bool isOverPlants = canPos.y < groundLine() - 30.0f && canPos.x > 40.0f && canPos.x < width - 60.0f;
     const bool nowPouring = dragging && isOverPlants;
-    auto* water = processor.state.getParameter (pid::water);
     if (nowPouring && ! pouring)
     {
-        water->beginChangeGesture();
+        controls.beginPour();
         waterCarry = 0.0f;
     }
     else if (! nowPouring && pouring)
-        water->endChangeGesture();
+        controls.endPour();
     pouring = nowPouring;
 
     tilt += (float) (1.0 - std::exp (-dt / 0.14)) * ((pouring ? pouringTilt : 0.0f) - tilt);
@@ -85,14 +82,14 @@ void GardenView::pour (double dt)
         return;
     // The parameter keeps Water on its 0.1 % step; what the rounding takes from one frame's
     // raise is carried to the next, so Water climbs 15 % a second at any frame rate.
-    const float current = rawParameter (pid::water);
+    const float current = controls.waterPercent();
     const float raised = std::min (current + waterCarry + waterPercentPerSecond * (float) dt, maxWaterPercent);
-    water->setValueNotifyingHost (water->convertTo0to1 (raised));
-    waterCarry = raised - rawParameter (pid::water);
+    controls.setWaterPercent (raised);
+    waterCarry = raised - controls.waterPercent();
     emitDrops (dt);
 }
 
-void GardenView::emitDrops (double dt)
+void GardenModel::emitDrops (double dt)
 {
     // two drops a frame at 60 Hz; at least one, even in a frame that took no time
     const int count = (int) (90.0 * dt) + 1;
@@ -110,7 +107,7 @@ void GardenView::emitDrops (double dt)
     }
 }
 
-void GardenView::returnCan (double dt)
+void GardenModel::returnCan (double dt)
 {
     if (! dragging)
         canPos += (canHome - canPos) * (float) (1.0 - std::exp (-dt / 0.15));
