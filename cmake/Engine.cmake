@@ -1,7 +1,7 @@
 # The DSP as a static library, linked by the plug-in, the tests and the tools. It needs only
 # juce_core and juce_audio_basics, so engine tests build without any GUI module.
 set(PLENTH_ENGINE_SOURCES
-    source/Engine/Params.cpp source/Engine/Params.h
+    source/Engine/Params.h
     source/Engine/Seeds.h
     source/Engine/DisplayFeed.h
     source/Engine/Voicing.h

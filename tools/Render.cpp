@@ -24,7 +24,6 @@ using namespace plenth;
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
 
 juce::AudioBuffer<float> masteredSong (int seed, float water)
 {

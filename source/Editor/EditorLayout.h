@@ -3,7 +3,7 @@
 // Where the window's parts go: shared by the editor's layout and its painting.
 #pragma once
 
-#include "Theme.h"
+#include "Theme/Palette.h"
 
 #include <juce_graphics/juce_graphics.h>
 

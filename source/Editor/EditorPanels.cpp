@@ -39,8 +39,8 @@ void Editor::refresh()
 
     const Params params = processor.currentParams();
     const Learned known = processor.learned();
-    const auto learned = (float) known.in;
-    const int seconds = (int) (float) known.seconds;
+    const double learned = known.in;
+    const int seconds = (int) known.seconds;
     const juce::String heard = heardTime (seconds);
     if (! (learned > lowestValidLoudness))
         statusText = "Press play in your DAW: KOV Plenth listens to your track while it plays. Then pour the watering can over the garden.";

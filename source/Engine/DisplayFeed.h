@@ -35,7 +35,6 @@ public:
         float outputShortTerm = (float) NoLoudness;  // LUFS
         float outputIntegrated = (float) NoLoudness; // LUFS, since the last meter reset
         float truePeakMax = (float) NoLoudness;      // dBTP, since the last meter reset
-        float secondsHeard = 0.0f;                   // seconds of audible audio learned from
         float openColumnPeak = 0.0f;                 // the output's peak since the newest column
     };
 
@@ -56,11 +55,15 @@ public:
         outputShortTerm.store (r.outputShortTerm, std::memory_order_relaxed);
         outputIntegrated.store (r.outputIntegrated, std::memory_order_relaxed);
         truePeakMax.store (r.truePeakMax, std::memory_order_relaxed);
-        secondsHeard.store (r.secondsHeard, std::memory_order_relaxed);
         openColumnPeak.store (r.openColumnPeak, std::memory_order_relaxed);
     }
 
-    void publishLearned (const Learned& l) noexcept { learnedValues.store (l); }
+    void publishLearned (const Learned& l) noexcept
+    {
+        learnedIn.store (l.in, std::memory_order_relaxed);
+        learnedLoss.store (l.loss, std::memory_order_relaxed);
+        learnedSeconds.store (l.seconds, std::memory_order_relaxed);
+    }
 
     //==============================================================================
     // Any thread. The fields of a snapshot are each whole, not necessarily from one chunk.
@@ -68,10 +71,14 @@ public:
     {
         return { inputShortTerm.load (std::memory_order_relaxed), outputShortTerm.load (std::memory_order_relaxed),
                  outputIntegrated.load (std::memory_order_relaxed), truePeakMax.load (std::memory_order_relaxed),
-                 secondsHeard.load (std::memory_order_relaxed), openColumnPeak.load (std::memory_order_relaxed) };
+                 openColumnPeak.load (std::memory_order_relaxed) };
     }
 
-    Learned learned() const noexcept { return learnedValues.load(); }
+    Learned learned() const noexcept
+    {
+        return { learnedIn.load (std::memory_order_relaxed), learnedLoss.load (std::memory_order_relaxed),
+                 learnedSeconds.load (std::memory_order_relaxed) };
+    }
 
     /** Reads the columns with a place of its own in the ring. Message thread. */
     class Reader
@@ -125,9 +132,8 @@ private:
     std::atomic<float> outputShortTerm { (float) NoLoudness };
     std::atomic<float> outputIntegrated { (float) NoLoudness };
     std::atomic<float> truePeakMax { (float) NoLoudness };
-    std::atomic<float> secondsHeard { 0.0f };
     std::atomic<float> openColumnPeak { 0.0f };
-    SharedLearned learnedValues;
+    std::atomic<double> learnedIn { NoLoudness }, learnedLoss { 0.0 }, learnedSeconds { 0.0 };
 };
 
 } // namespace plenth

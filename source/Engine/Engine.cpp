@@ -55,7 +55,7 @@ void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
     columnHop = std::max ((int) std::lround (voicing::columnSeconds * sampleRate), 1);
     reset();
 
-    const Learned known = learning;
+    const Learned known = learning; // a copy: restore clears what was learned before it takes l
     restore (known);
 }
 
@@ -302,7 +302,7 @@ void Engine::resetMeters() noexcept
 void Engine::publish() noexcept
 {
     feed.publish ({ (float) inputMeter.shortTerm(), (float) outputMeter.shortTerm(), (float) outputMeter.integrated(),
-                    (float) truePeakMeter.holdDb(), (float) learning.seconds, columnOutputPeak });
+                    (float) truePeakMeter.holdDb(), columnOutputPeak });
     feed.publishLearned (learning);
 }
 

@@ -11,8 +11,6 @@ namespace
 {
     // BS.1770 gives loudness as 10 log10(power) - 0.691
     constexpr double loudnessOffset = -0.691;
-    constexpr double absoluteGateLufs = LoudnessMeter::absoluteGateLufs;
-    constexpr double relativeGateLu = LoudnessMeter::relativeGateLu;
     constexpr double binWidthLu = 0.1;
 
     double powerToLufs (double power) noexcept

@@ -4,8 +4,6 @@
 
 #include "Seeds.h"
 
-#include <atomic>
-
 namespace plenth
 {
 
@@ -31,20 +29,6 @@ struct Learned
     double in = NoLoudness; // integrated loudness of the track, LUFS
     double loss = 0.0;      // loudness the dynamics stages take away, dB (0..20)
     double seconds = 0.0;   // seconds of audible audio heard
-};
-
-/** Learned values that the audio thread writes while the message thread reads them:
-    each field is read and written whole, without a lock (relaxed ordering). */
-struct SharedLearned
-{
-    std::atomic<double> in { NoLoudness };
-    std::atomic<double> loss { 0.0 };
-    std::atomic<double> seconds { 0.0 };
-
-    /** Reads every field; they need not come from the same moment. Any thread. */
-    Learned load() const noexcept;
-    /** Writes every field. Audio thread. */
-    void store (const Learned& l) noexcept;
 };
 
 } // namespace plenth

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Engine/Seeds.h"
-#include "Theme.h"
+#include "Theme/Palette.h"
 
 #include <juce_graphics/juce_graphics.h>
 

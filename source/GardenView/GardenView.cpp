@@ -7,15 +7,16 @@ namespace plenth
 {
 
 GardenView::ParameterControls::ParameterControls (juce::AudioProcessorValueTreeState& s)
-    : state (s)
-    , water (*s.getParameter (pid::water))
-    , sun (*s.getRawParameterValue (pid::sun))
+    : water (*s.getParameter (pid::water))
+    , waterValue (*s.getRawParameterValue (pid::water))
+    , seedValue (*s.getRawParameterValue (pid::seed))
+    , sunValue (*s.getRawParameterValue (pid::sun))
 {
 }
 
-float GardenView::ParameterControls::waterPercent() const { return state.getRawParameterValue (pid::water)->load(); }
-int GardenView::ParameterControls::seed() const { return (int) state.getRawParameterValue (pid::seed)->load(); }
-float GardenView::ParameterControls::sunAmount() const { return sun.load() / 100.0f; }
+float GardenView::ParameterControls::waterPercent() const { return waterValue.load(); }
+int GardenView::ParameterControls::seed() const { return (int) seedValue.load(); }
+float GardenView::ParameterControls::sunAmount() const { return sunValue.load() / 100.0f; }
 void GardenView::ParameterControls::beginPour() { water.beginChangeGesture(); }
 void GardenView::ParameterControls::setWaterPercent (float percent) { water.setValueNotifyingHost (water.convertTo0to1 (percent)); }
 void GardenView::ParameterControls::endPour() { water.endChangeGesture(); }

@@ -46,9 +46,11 @@ private:
         void setWaterPercent (float percent) override;
         void endPour() override;
 
-        juce::AudioProcessorValueTreeState& state;
         juce::RangedAudioParameter& water;
-        std::atomic<float>& sun;
+        // raw values, looked up once, so no frame searches for them by ID
+        std::atomic<float>& waterValue;
+        std::atomic<float>& seedValue;
+        std::atomic<float>& sunValue;
     };
 
     ParameterControls controls;

@@ -41,7 +41,7 @@ TEST (Learning, LearnsTheTrackFromScratch)
     const auto l = engine.learned();
     EXPECT_NEAR (l.in, -20.0, 0.02);
     EXPECT_NEAR (l.seconds, 10.0, 1e-9);
-    EXPECT_FLOAT_EQ (engine.display().readouts().secondsHeard, 10.0f);
+    EXPECT_FLOAT_EQ ((float) engine.display().learned().seconds, 10.0f);
 }
 
 TEST (Learning, RestoredValuesBlendWithWhatIsHeardByListeningTime)
@@ -110,7 +110,7 @@ TEST (Learning, ForgetClearsEverythingLearned)
     EXPECT_EQ (l.in, NoLoudness);
     EXPECT_EQ (l.loss, 0.0);
     EXPECT_EQ (l.seconds, 0.0);
-    EXPECT_EQ (engine.display().readouts().secondsHeard, 0.0f);
+    EXPECT_EQ (engine.display().learned().seconds, 0.0);
 }
 
 TEST (Learning, LossIsLearnedAtOnceFromScratchButWaitsTenSecondsAfterARestore)

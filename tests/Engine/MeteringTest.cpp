@@ -48,7 +48,7 @@ TEST (Metering, NothingIsPublishedBeforeThereIsSomethingToSay)
     const auto fresh = readouts (engine);
     for (float value : { fresh.inputShortTerm, fresh.outputShortTerm, fresh.outputIntegrated, fresh.truePeakMax })
         EXPECT_EQ (value, (float) NoLoudness);
-    EXPECT_EQ (fresh.secondsHeard, 0.0f);
+    EXPECT_EQ (engine.display().learned().seconds, 0.0);
     EXPECT_EQ (engine.display().learned().in, NoLoudness);
     EXPECT_TRUE (columns.taken().empty());
 
