@@ -14,7 +14,9 @@ set(PLENTH_PLUGIN_SOURCES
     source/GardenView/GardenModel.cpp source/GardenView/GardenModel.h
     source/GardenView/GardenCan.cpp
     source/GardenView/GardenView.cpp source/GardenView/GardenView.h
+    source/GardenView/GardenFrame.cpp
     source/GardenView/GardenPainting.cpp
+    source/GardenView/PixelPainter.cpp source/GardenView/PixelPainter.h
     source/GardenView/GardenOverlays.cpp
     source/GardenView/GardenPalette.h
     source/Editor/Editor.cpp source/Editor/Editor.h
@@ -23,6 +25,9 @@ set(PLENTH_PLUGIN_SOURCES
 add_library(plenth_plugin_code STATIC ${PLENTH_PLUGIN_SOURCES})
 target_link_libraries(plenth_plugin_code PUBLIC plenth_engine plenth_look plenth_juce_gui PRIVATE plenth_warnings)
 set_target_properties(plenth_plugin_code PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# The garden's pixel painter runs its per-pixel loops four pixels at a time; a square root
+# that may set errno would keep them one at a time. Its roots are never of negative numbers.
+set_source_files_properties(source/GardenView/PixelPainter.cpp PROPERTIES COMPILE_OPTIONS "-fno-math-errno;-ffinite-math-only;-fno-signed-zeros;-fno-trapping-math")
 plenth_own_sources(${PLENTH_PLUGIN_SOURCES})
 
 set(PLENTH_LV2_URI "https://kovarin.example/plugins/plenth")

@@ -42,4 +42,9 @@ if(PLENTH_BENCHMARKS)
         target_link_libraries(plenth_gui_bench PRIVATE plenth_plugin_code benchmark::benchmark plenth_warnings)
         plenth_own_sources(tools/bench/GuiBench.cpp)
     endif()
+
+    # the share of pixels a change to the drawing moved, between two folders of pictures
+    add_executable(plenth_picture_diff tools/bench/PictureDiff.cpp)
+    target_link_libraries(plenth_picture_diff PRIVATE plenth_juce_graphics plenth_warnings)
+    plenth_own_sources(tools/bench/PictureDiff.cpp)
 endif()

@@ -38,6 +38,8 @@ namespace
                           juce::Justification::centred, 2);
     }
 
+    juce::Font statusFont() { return theme::body (13.0f, true); }
+
     juce::Path canBody()
     {
         juce::Path b;
@@ -154,6 +156,18 @@ void GardenView::drawCan (juce::Graphics& g) const
     g.drawText ("KOV", juce::Rectangle<float> (-28.0f, 2.0f, 44.0f, 12.0f), juce::Justification::centred);
 }
 
+float GardenView::statusWidth (const juce::String& message)
+{
+    if (message != measuredStatus)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (statusFont(), message, 0.0f, 0.0f);
+        measuredStatusWidth = glyphs.getBoundingBox (0, -1, true).getWidth();
+        measuredStatus = message;
+    }
+    return measuredStatusWidth;
+}
+
 void GardenView::paintStatus (juce::Graphics& g) const
 {
     const auto s = model.state();
@@ -161,7 +175,7 @@ void GardenView::paintStatus (juce::Graphics& g) const
                                                  : s == State::ripe      ? okCol
                                                                          : thirstyText;
     const auto message = model.statusMessage();
-    const auto font = theme::body (13.0f, true);
+    const auto font = statusFont();
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, message, 0.0f, 0.0f);
     const float textWidth = glyphs.getBoundingBox (0, -1, true).getWidth();

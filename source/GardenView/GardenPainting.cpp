@@ -58,44 +58,6 @@ namespace
         double scroll;
     };
 
-    /** Shapes of one colour, gathered into one path and filled (or stroked) at once: the
-        software renderer pays for each fill, and a frame has about a thousand small shapes. */
-    class Batch
-    {
-    public:
-        Batch (juce::Graphics& context, juce::Colour c, const juce::PathStrokeType* strokeType = nullptr)
-            : g (context)
-            , colour (c)
-            , stroke (strokeType)
-        {
-        }
-        ~Batch() { flush(); }
-
-        Batch (Batch&&) = default;
-
-        /** The path to add the next shape to. */
-        juce::Path& next() { return path; }
-
-        /** Draws what is gathered. */
-        void flush()
-        {
-            if (path.isEmpty())
-                return;
-            g.setColour (colour);
-            if (stroke != nullptr)
-                g.strokePath (path, *stroke);
-            else
-                g.fillPath (path);
-            path.clear();
-        }
-
-    private:
-        juce::Graphics& g;
-        juce::Colour colour;
-        const juce::PathStrokeType* stroke;
-        juce::Path path;
-    };
-
     juce::Colour wilted (juce::Colour green, float thirstAmount, float tooLoud)
     {
         return green.interpolatedWith (thirstyCol, thirstAmount)
@@ -103,123 +65,90 @@ namespace
             .interpolatedWith (deadCol, tooLoud);
     }
 
-    /** Fills the band from top to bottom (pixel rows, the last one partly covered) with a vertical
-        gradient, one row at a time: a solid row costs the software renderer a fraction of a
-        gradient's per-pixel work, and looks the same. */
+    /** Fills the band from top to bottom with a vertical gradient. */
     void fillVerticalGradient (juce::Graphics& g, float width, float top, float bottom, juce::Colour topColour, juce::Colour bottomColour)
     {
-        const juce::ColourGradient gradient (topColour, 0.0f, top, bottomColour, 0.0f, bottom, false);
-        const int firstRow = (int) std::floor (top), lastRow = (int) std::ceil (bottom) - 1;
-        for (int y = firstRow; y <= lastRow; ++y)
-        {
-            const float rowTop = std::max ((float) y, top), rowBottom = std::min ((float) y + 1.0f, bottom);
-            const auto colour = gradient.getColourAtPosition ((((rowTop + rowBottom) / 2.0f) - top) / (bottom - top));
-            g.setColour (colour.withMultipliedAlpha (rowBottom - rowTop));
-            g.fillRect (0, y, juce::roundToInt (width), 1);
-        }
+        g.setGradientFill (juce::ColourGradient (topColour, 0.0f, top, bottomColour, 0.0f, bottom, false));
+        g.fillRect (juce::Rectangle<float> (0.0f, top, width, bottom - top));
+    }
+
+    juce::Rectangle<float> ellipseAround (juce::Point<float> centre, float width, float height)
+    {
+        return juce::Rectangle<float> (width, height).withCentre (centre);
     }
 
     void fillEllipseAround (juce::Graphics& g, juce::Point<float> centre, float width, float height)
     {
-        g.fillEllipse (centre.x - width / 2.0f, centre.y - height / 2.0f, width, height);
+        g.fillEllipse (ellipseAround (centre, width, height));
     }
+
+    juce::Point<float> sunCentre (float gardenWidth) { return { gardenWidth - 170.0f, 74.0f }; }
+    const juce::Colour sunDisc (0xffffcf3a);
+    constexpr float sunDiscRadius = 28.0f; // inside the rays, which start 36 pixels out
 } // namespace
 
 //==============================================================================
-void GardenView::paint (juce::Graphics& g)
-{
-    const float sun = controls.sunAmount();
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    const float water = controls.waterPercent();
-
-    paintSky (g, sun);
-    paintSun (g, sun);
-    paintClouds (g);
-    paintHills (g);
-    paintSoil (g);
-
-    const juce::Rectangle<int> plantArea (34, 0, juce::roundToInt (w - 118.0f), juce::roundToInt (h));
-    if (model.alive)
-    {
-        juce::Graphics::ScopedSaveState clipped (g);
-        g.reduceClipRegion (plantArea);
-        paintRootsAndMeadow (g);
-    }
-    paintGrass (g);
-    if (model.alive)
-    {
-        {
-            juce::Graphics::ScopedSaveState clipped (g);
-            g.reduceClipRegion (plantArea);
-            paintPlants (g, seedColour (controls.seed()));
-            paintSparkles (g);
-        }
-        paintPuddle (g);
-        paintBee (g);
-    }
-    paintParticles (g);
-
-    paintGauge (g, water);
-    drawCan (g);
-    if (model.alive)
-        paintStatus (g);
-    else
-        paintWaitingSign (g);
-    paintHints (g, water);
-}
-
-void GardenView::paintSky (juce::Graphics& g, float sun) const
+void GardenView::paintSky (juce::Graphics& g, float sun, float mood) const
 {
     // A dark Sun setting or a too-loud master greys the sky.
     const float ground = model.groundLine();
-    const auto top = skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f * std::max (-sun, 0.0f) + 0.35f * model.tooLoud);
+    const auto top = skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f * std::max (-sun, 0.0f) + 0.35f * mood);
     fillVerticalGradient (g, (float) getWidth(), 0.0f, ground, top, skyLow);
 }
 
-void GardenView::paintSun (juce::Graphics& g, float sun) const
+void GardenView::paintSunGlow (juce::Graphics& g, float sun) const
 {
-    const juce::Point<float> centre ((float) getWidth() - 170.0f, 74.0f);
-    const juce::Colour glow (0xffffe27a), disc (0xffffcf3a);
-
+    const juce::Point<float> centre = sunCentre ((float) getWidth());
+    const juce::Colour glow (0xffffe27a);
     const float r = 40.0f + 14.0f * (1.0f + sun);
     g.setGradientFill (juce::ColourGradient (glow.withAlpha (0.55f + 0.3f * std::max (sun, 0.0f)), centre,
                                              glow.withAlpha (0.0f), centre.translated (1.6f * r, 0.0f), true));
     fillEllipseAround (g, centre, 3.2f * r, 3.2f * r);
 
+    // the disc stays inside the rays' inner ends, so it can sit under them
+    g.setColour (sunDisc);
+    fillEllipseAround (g, centre, 2.0f * sunDiscRadius, 2.0f * sunDiscRadius);
+}
+
+void GardenView::paintSunRays (float sun)
+{
     // The rays turn slowly and lengthen with Sun.
-    g.setColour (disc);
+    const juce::Point<float> centre = sunCentre ((float) getWidth());
     const float rayEnd = 46.0f + 6.0f * (1.0f + sun);
+    painter.startGroup (sunDisc);
     for (int n = 0; n < 12; ++n)
     {
         const float a = 0.25f * (float) model.time + (float) n * twoPi / 12.0f;
         const juce::Point<float> direction (std::cos (a), std::sin (a));
-        g.drawLine ({ centre + direction * 36.0f, centre + direction * rayEnd }, 3.0f);
+        painter.addLine (centre + direction * 36.0f, centre + direction * rayEnd, 3.0f, false);
     }
-    fillEllipseAround (g, centre, 56.0f, 56.0f);
+    painter.finishGroup();
 
     if (sun < -0.05f)
     {
-        g.setColour (juce::Colour (0xffe9eef2).withAlpha (std::min (-1.3f * sun, 1.0f)));
+        const auto cloud = juce::Colour (0xffe9eef2).withAlpha (std::min (-1.3f * sun, 1.0f));
         for (auto offset : { juce::Point<float> (-20.0f, 84.0f), { 8.0f, 76.0f }, { 30.0f, 88.0f }, { 0.0f, 92.0f } })
-            fillEllipseAround (g, { centre.x + offset.x, offset.y }, 54.0f, 40.0f);
+        {
+            painter.fillEllipse (ellipseAround ({ centre.x + offset.x, offset.y }, 54.0f, 40.0f), cloud);
+        }
     }
 }
 
-void GardenView::paintClouds (juce::Graphics& g) const
+void GardenView::paintClouds()
 {
-    g.setColour (juce::Colours::white.withAlpha (0.85f));
     const auto w = (float) getWidth();
+    const auto white = juce::Colours::white.withAlpha (0.85f);
     for (int c = 0; c < 3; ++c)
     {
         // clouds drift right and wrap back to 120 pixels left of the garden
         const auto speed = (float) (6 + 3 * c), offset = (float) (400 * c), b = (float) (38 * c);
         const float cx = std::fmod (speed * (float) model.time + offset, w + 240.0f) - 120.0f;
         for (auto p : { juce::Point<float> (cx - 26.0f, b + 48.0f), { cx, b + 38.0f }, { cx + 26.0f, b + 48.0f }, { cx + 6.0f, b + 52.0f } })
-            fillEllipseAround (g, p, 48.0f, 30.0f);
+            painter.fillEllipse (ellipseAround (p, 48.0f, 30.0f), white);
     }
 }
 
-void GardenView::paintHills (juce::Graphics& g) const
+void GardenView::paintHills (juce::Graphics& g, float mood) const
 {
     const auto w = (float) getWidth();
     const float ground = model.groundLine();
@@ -232,7 +161,7 @@ void GardenView::paintHills (juce::Graphics& g) const
             p.lineTo (x, heightAt (x));
         p.lineTo (w, ground);
         p.closeSubPath();
-        g.setColour (colour.interpolatedWith (dry, 0.5f * model.tooLoud).withAlpha (0.8f));
+        g.setColour (colour.interpolatedWith (dry, 0.5f * mood).withAlpha (0.8f));
         g.fillPath (p);
     };
     hill (juce::Colour (0xffb9dca0), [ground] (float x)
@@ -253,43 +182,41 @@ void GardenView::paintSoil (juce::Graphics& g) const
                        3.0f + (float) (n % 3), n % 2 == 0 ? 2.0f : 3.0f);
 }
 
-void GardenView::paintRootsAndMeadow (juce::Graphics& g) const
+void GardenView::paintRoots()
 {
     if (model.newest < 0)
         return;
     const Row row ((float) getWidth(), (float) getHeight(), model.scroll);
     const float ground = row.ground, depth = (float) getHeight() - ground - 18.0f;
-    const std::int64_t first = row.first();
 
     // Loud input makes long roots.
-    const juce::PathStrokeType rootStroke (1.6f);
-    Batch roots (g, juce::Colour (0xffd9b98a).withAlpha (0.55f), &rootStroke);
-    for (auto i = first; i <= model.newest; ++i)
+    painter.startUnion (juce::Colour (0xffd9b98a).withAlpha (0.55f));
+    for (auto i = row.first(); i <= model.newest; ++i)
     {
         const float a = model.inPeak[(size_t) (i % GardenModel::historySize)] * depth;
         if (a < 1.0f || ! row.isShown (i))
             continue;
         const ColumnLook look (i);
         const float x = row.x (i);
-        auto& root = roots.next();
-        root.startNewSubPath (x, ground + 2.0f);
-        root.quadraticTo (x + look.rootBend(), ground + a / 2.0f, x + look.rootEnd(), ground + 2.0f + a);
+        painter.addQuadratic ({ x, ground + 2.0f }, { x + look.rootBend(), ground + a / 2.0f }, { x + look.rootEnd(), ground + 2.0f + a }, 1.6f);
     }
-    roots.flush();
-
-    const auto meadowHeight = [&] (std::int64_t i)
-    { return 0.42f * row.plantScale * model.plantSize[(size_t) (i % GardenModel::historySize)] * (1.0f - 0.5f * model.tooLoud); };
-    juce::Path meadow;
-    meadow.startNewSubPath (row.x (first), ground);
-    for (auto i = first; i <= model.newest; ++i)
-        meadow.lineTo (row.x (i), ground - meadowHeight (i));
-    meadow.lineTo (row.x (model.newest), ground);
-    meadow.closeSubPath();
-    g.setColour (juce::Colour (0xff2f7a3c).interpolatedWith (thirstyCol, 0.85f * model.thirst).interpolatedWith (deadCol, model.tooLoud).withAlpha (0.5f));
-    g.fillPath (meadow);
+    painter.finishGroup();
 }
 
-void GardenView::paintGrass (juce::Graphics& g) const
+void GardenView::paintMeadow()
+{
+    if (model.newest < 0)
+        return;
+    const Row row ((float) getWidth(), (float) getHeight(), model.scroll);
+    std::vector<juce::Point<float>> meadow;
+    meadow.reserve ((size_t) (model.newest - row.first() + 1));
+    for (auto i = row.first(); i <= model.newest; ++i)
+        meadow.push_back ({ row.x (i), row.ground - 0.42f * row.plantScale * model.plantSize[(size_t) (i % GardenModel::historySize)] * (1.0f - 0.5f * model.tooLoud) });
+    painter.fillDownTo (meadow, row.ground,
+                        juce::Colour (0xff2f7a3c).interpolatedWith (thirstyCol, 0.85f * model.thirst).interpolatedWith (deadCol, model.tooLoud).withAlpha (0.5f));
+}
+
+void GardenView::paintGrass (juce::Graphics& g, float mood) const
 {
     const auto w = (float) getWidth();
     const float ground = model.groundLine();
@@ -300,11 +227,11 @@ void GardenView::paintGrass (juce::Graphics& g) const
     grass.lineTo (w, ground + 4.0f);
     grass.lineTo (0.0f, ground + 4.0f);
     grass.closeSubPath();
-    g.setColour (grassDark.interpolatedWith (deadCol, 0.6f * model.tooLoud));
+    g.setColour (grassDark.interpolatedWith (deadCol, 0.6f * mood));
     g.fillPath (grass);
 }
 
-void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) const
+void GardenView::paintPlants (juce::Colour flowerColour)
 {
     if (model.newest < 0)
         return;
@@ -320,66 +247,98 @@ void GardenView::paintPlants (juce::Graphics& g, juce::Colour flowerColour) cons
     const float bloom = model.ripeness * (1.0f - model.tooLoud);
     const float stemWidth = juce::jlimit (1.4f, 3.0f, 0.45f * row.spacing);
 
-    // A frame has about a thousand small shapes: they are drawn in batches of one colour, in
-    // the order stems, leaves, petals, hearts, buds.
-    const juce::PathStrokeType stemStroke (stemWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    std::vector<Batch> stems, leaves;
-    stems.reserve (stemGreens.size());
-    leaves.reserve (leafGreens.size());
-    for (auto c : stemGreens)
-        stems.emplace_back (g, wilted (c, 0.85f * model.thirst, model.tooLoud), &stemStroke);
-    for (auto c : leafGreens)
-        leaves.emplace_back (g, wilted (c, 0.8f * model.thirst, model.tooLoud));
-    Batch petals (g, flowerColour.withAlpha (0.95f)), hearts (g, juce::Colour (0xfffff2a8)),
-        buds (g, juce::Colour (0xff5e4128).withAlpha (model.tooLoud));
+    /** Where one plant's parts are this frame. */
+    struct Plant
+    {
+        juce::Point<float> base, bend, top;
+        ColumnLook look;
+        juce::Rectangle<float> leaf; // empty: no leaf
+        float petal = 0.0f;          // petal size; 0: no flower
+        bool bud = false;
+    };
+    std::vector<Plant> plants;
+    plants.reserve ((size_t) std::max<std::int64_t> (model.newest - first + 1, 0));
     for (auto i = first; i <= model.newest; ++i)
     {
         const float size = model.plantSize[(size_t) (i % GardenModel::historySize)];
         const float d = size * scale;
         if (d < 2.0f || ! row.isShown (i))
             continue;
-        const ColumnLook look (i);
+        Plant plant { {}, {}, {}, ColumnLook (i), {}, 0.0f, false };
         const float x = row.x (i);
 
         // Healthy plants sway; too-loud plants stop swaying, lean and sag; over-watered ones
         // lean and shrink a little.
         const auto sway = 2.5f * (float) std::sin (1.3 * model.time + 0.37 * (double) (i % 97));
-        const float lean = (0.22f * model.tooLoud + 0.1f * model.overWater) * d * (look.leansRight() ? 1.0f : -1.0f);
+        const float lean = (0.22f * model.tooLoud + 0.1f * model.overWater) * d * (plant.look.leansRight() ? 1.0f : -1.0f);
         const float tx = x + lean + (1.0f - model.tooLoud) * sway * d / scale;
         const float ty = ground - d * (1.0f - 0.45f * model.tooLoud - 0.1f * model.overWater);
-        auto& stem = stems[look.k % 6].next();
-        stem.startNewSubPath (x, ground);
-        stem.quadraticTo (x, ground - 0.6f * d, tx, ty);
+        plant.base = { x, ground };
+        plant.bend = { x, ground - 0.6f * d };
+        plant.top = { tx, ty };
 
         if (d > 26.0f)
         {
             // leaves droop as the garden gets too loud
             const float s = std::min (3.0f + 0.04f * d, 9.0f) * (1.0f - 0.6f * model.tooLoud) * (1.0f - 0.35f * model.thirst);
             const juce::Point<float> anchor (x + 0.35f * (tx - x), ground - 0.42f * d);
-            const juce::Point<float> centre (anchor.x + (look.hasLeafLeft() ? -s : s), anchor.y + s * model.tooLoud);
-            leaves[(look.k / 7) % 6].next().addEllipse (juce::Rectangle<float> (2.2f * s, s).withCentre (centre));
+            const juce::Point<float> centre (anchor.x + (plant.look.hasLeafLeft() ? -s : s), anchor.y + s * model.tooLoud);
+            plant.leaf = juce::Rectangle<float> (2.2f * s, s).withCentre (centre);
         }
 
-        if (! (size > threshold && look.hasFlower()))
-            continue;
-        if (bloom > 0.03f)
+        if (size > threshold && plant.look.hasFlower())
         {
-            const float p = (5.0f * size + 2.2f) * bloom;
-            for (int n = 0; n < 5; ++n)
-            {
-                const float a = look.flowerTurn() + (float) n * twoPi / 5.0f;
-                petals.next().addEllipse (juce::Rectangle<float> (1.3f * p, 1.3f * p).withCentre ({ tx + 0.8f * p * std::cos (a), ty + 0.8f * p * std::sin (a) }));
-            }
-            hearts.next().addEllipse (juce::Rectangle<float> (0.9f * p, 0.9f * p).withCentre ({ tx, ty }));
+            if (bloom > 0.03f)
+                plant.petal = (5.0f * size + 2.2f) * bloom;
+            else
+                plant.bud = model.tooLoud > 0.25f;
         }
-        else if (model.tooLoud > 0.25f)
+        plants.push_back (plant);
+    }
+
+    // Back to front as the window has always shown them: buds, hearts, petals, then the leaves
+    // and the stems over them, each colour's shapes at once.
+    painter.startUnion (juce::Colour (0xff5e4128).withAlpha (model.tooLoud));
+    for (const auto& p : plants)
+        if (p.bud)
+            painter.addEllipse (ellipseAround (p.top, 4.0f, 4.0f));
+    painter.finishGroup();
+    painter.startGroup (juce::Colour (0xfffff2a8));
+    for (const auto& p : plants)
+        if (p.petal > 0.0f)
+            painter.addEllipse (ellipseAround (p.top, 0.9f * p.petal, 0.9f * p.petal));
+    painter.finishGroup();
+    // Petals overlap their neighbours' in one colour, so laying the almost opaque colour twice
+    // there moves a pixel by under 8 levels: not worth gathering them.
+    painter.startGroup (flowerColour.withAlpha (0.95f));
+    for (const auto& p : plants)
+    {
+        for (int n = 0; n < 5 && p.petal > 0.0f; ++n)
         {
-            buds.next().addEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre ({ tx, ty }));
+            const float a = p.look.flowerTurn() + (float) n * twoPi / 5.0f;
+            painter.addEllipse (ellipseAround (p.top + juce::Point<float> (std::cos (a), std::sin (a)) * (0.8f * p.petal), 1.3f * p.petal, 1.3f * p.petal));
         }
+    }
+    painter.finishGroup();
+    for (size_t c = 0; c < leafGreens.size(); ++c)
+    {
+        painter.startGroup (wilted (leafGreens[c], 0.8f * model.thirst, model.tooLoud));
+        for (const auto& p : plants)
+            if ((p.look.k / 7) % 6 == c && ! p.leaf.isEmpty())
+                painter.addEllipse (p.leaf);
+        painter.finishGroup();
+    }
+    for (size_t c = 0; c < stemGreens.size(); ++c)
+    {
+        painter.startGroup (wilted (stemGreens[c], 0.85f * model.thirst, model.tooLoud));
+        for (const auto& p : plants)
+            if (p.look.k % 6 == c)
+                painter.addQuadratic (p.base, p.bend, p.top, stemWidth);
+        painter.finishGroup();
     }
 }
 
-void GardenView::paintSparkles (juce::Graphics& g) const
+void GardenView::paintSparkles()
 {
     if (! (model.ripeness > 0.4f && model.tooLoud < 0.2f))
         return;
@@ -391,27 +350,26 @@ void GardenView::paintSparkles (juce::Graphics& g) const
         const float ph = frac (0.7f * t + 0.137f * (float) n);
         const float x = 40.0f + std::fmod (197.0f * (float) n + 9.0f * t, (float) getWidth() - 130.0f);
         const float y = row.ground - row.plantScale * (0.55f + 0.4f * frac (0.61f * (float) n)) - 18.0f * ph;
-        g.setColour (juce::Colours::white.withAlpha (std::sin (juce::MathConstants<float>::pi * ph) * 0.6f * model.ripeness));
-        fillEllipseAround (g, { x, y }, 3.0f, 3.0f);
+        painter.fillEllipse (ellipseAround ({ x, y }, 3.0f, 3.0f), juce::Colours::white.withAlpha (std::sin (juce::MathConstants<float>::pi * ph) * 0.6f * model.ripeness));
     }
 }
 
-void GardenView::paintPuddle (juce::Graphics& g) const
+void GardenView::paintPuddle()
 {
     if (! (model.overWater > 0.01f))
         return;
     const auto w = (float) getWidth();
     const juce::Point<float> centre ((w - 50.0f) / 2.0f, model.groundLine() + 6.0f);
     const float width = (w - 130.0f) * (0.3f + 0.6f * model.overWater), height = 10.0f + 18.0f * model.overWater;
-    g.setColour (water.withAlpha (0.75f));
-    fillEllipseAround (g, centre, width, height);
+    painter.fillEllipse (ellipseAround (centre, width, height), water.withAlpha (0.75f));
 
     // rings widen from the middle, a new one every 0.56 s
-    g.setColour (juce::Colours::white.withAlpha (0.5f));
     for (int n = 0; n < 3; ++n)
     {
         const float scale = 0.2f + 0.6f * frac (0.6f * (float) model.time + (float) n / 3.0f);
-        g.drawEllipse (juce::Rectangle<float> (width * scale, height * scale).withCentre (centre), 1.0f);
+        painter.startGroup (juce::Colours::white.withAlpha (0.5f));
+        painter.addEllipseOutline (ellipseAround (centre, width * scale, height * scale), 1.0f);
+        painter.finishGroup();
     }
 }
 
@@ -437,39 +395,36 @@ void GardenView::paintBee (juce::Graphics& g) const
     fillEllipseAround (g, { b.x + 9.0f, b.y - 1.0f }, 6.0f, 6.0f);
 }
 
-void GardenView::paintParticles (juce::Graphics& g) const
+void GardenView::paintParticles()
 {
-    // Drops, and leaves still in the air, are alike enough to be filled at once; a leaf on
-    // the ground fades on its own.
+    // Drops, and leaves still in the air, are alike enough to be drawn at once; a leaf on the
+    // ground fades on its own.
     const juce::Colour leafColour (0xff8a5d30);
-    juce::Path streaks, airborneLeaves;
+    const auto leafArea = [] (const Particle& p)
+    {
+        // the leaf flutters as it spins
+        return juce::Rectangle<float> (1.8f * p.size, p.size * (0.6f + 0.4f * std::abs (std::sin (p.phase)))).withCentre (p.pos);
+    };
     for (const auto& p : model.particles)
     {
-        if (p.kind == Particle::Kind::leaf)
-        {
-            // the leaf flutters as it spins
-            const juce::Rectangle<float> leaf (1.8f * p.size, p.size * (0.6f + 0.4f * std::abs (std::sin (p.phase))));
-            if (p.life >= 1.0f)
-            {
-                airborneLeaves.addEllipse (leaf.withCentre (p.pos));
-            }
-            else
-            {
-                g.setColour (leafColour.withAlpha (p.life));
-                g.fillEllipse (leaf.withCentre (p.pos));
-            }
-        }
-        else
+        if (p.kind == Particle::Kind::leaf && p.life < 1.0f)
+            painter.fillEllipse (leafArea (p), leafColour.withAlpha (p.life));
+    }
+    painter.startGroup (leafColour);
+    for (const auto& p : model.particles)
+        if (p.kind == Particle::Kind::leaf && p.life >= 1.0f)
+            painter.addEllipse (leafArea (p));
+    painter.finishGroup();
+    painter.startUnion (water.withAlpha (0.85f));
+    for (const auto& p : model.particles)
+    {
+        if (p.kind != Particle::Kind::leaf)
         {
             const float speed = std::max (p.vel.getDistanceFromOrigin(), 1.0f);
-            streaks.startNewSubPath (p.pos);
-            streaks.lineTo (p.pos - p.vel * (6.0f / speed));
+            painter.addLine (p.pos, p.pos - p.vel * (6.0f / speed), 1.8f, false);
         }
     }
-    g.setColour (leafColour);
-    g.fillPath (airborneLeaves);
-    g.setColour (water.withAlpha (0.85f));
-    g.strokePath (streaks, juce::PathStrokeType (1.8f));
+    painter.finishGroup();
 }
 
 } // namespace plenth

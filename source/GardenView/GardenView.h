@@ -3,6 +3,8 @@
 #pragma once
 
 #include "GardenModel.h"
+#include "CachedPicture.h"
+#include "PixelPainter.h"
 #include "Processor/Parameters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +14,12 @@ namespace plenth
 
 /** The animated garden on the screen: paints its model and hands the mouse to the
     watering can. The editor's timer calls advance() sixty times a second; paint() draws from
-    the model and changes nothing. Message thread only. */
+    the model and changes nothing of it.
+
+    A frame is drawn into an image at the screen's own pixel size: the still layers (sky, sun,
+    hills, soil) come from a second image, drawn again only when what shapes them changes, and
+    the moving parts go over them, the thin ones straight into the pixels. Message thread
+    only. */
 class GardenView : public juce::Component
 {
 public:
@@ -59,18 +66,49 @@ public:
     GardenModel model; // after the controls, which it ends a pour through as it goes
 
 private:
-    void paintSky (juce::Graphics&, float sun) const;
-    void paintSun (juce::Graphics&, float sun) const;
-    void paintClouds (juce::Graphics&) const;
-    void paintHills (juce::Graphics&) const;
+    /** What the still layers were drawn for; any change draws them again. */
+    struct BackdropLook
+    {
+        int width = 0, height = 0;
+        float scale = 0.0f, sun = 0.0f, mood = 0.0f;
+        bool operator== (const BackdropLook&) const = default;
+    };
+
+    PixelPainter painter;
+    juce::Image frame, backdrop; // at the screen's pixel size
+    BackdropLook backdropLook;
+
+    /** The still layers' look now: the too-loud mood in steps of 1/64 (under one colour level),
+        so a changing mood draws them again only every few frames. */
+    BackdropLook currentBackdropLook (float scale, float sun) const;
+    void drawBackdrop (const BackdropLook&);
+    // the parts of the picture that seldom change, kept as they were last drawn
+    CachedPicture<float> grassPicture, gaugePicture;
+    CachedPicture<std::pair<float, juce::Point<float>>> canPicture;
+    CachedPicture<std::pair<juce::String, State>> statusPicture;
+    CachedPicture<int> signPicture;
+    juce::String measuredStatus; // the status message whose width is known
+    float measuredStatusWidth = 0.0f;
+
+    /** The moving parts and the overlays, over the still layers in g (scaled by scale). */
+    void paintScene (juce::Graphics& g, float scale, float sun);
+    /** The width of message in the status pill's font. */
+    float statusWidth (const juce::String& message);
+
+    void paintSky (juce::Graphics&, float sun, float mood) const;
+    void paintSunGlow (juce::Graphics&, float sun) const;
+    void paintSunRays (float sun);
+    void paintClouds();
+    void paintHills (juce::Graphics&, float mood) const;
     void paintSoil (juce::Graphics&) const;
-    void paintRootsAndMeadow (juce::Graphics&) const;
-    void paintGrass (juce::Graphics&) const;
-    void paintPlants (juce::Graphics&, juce::Colour flowerColour) const;
-    void paintSparkles (juce::Graphics&) const;
-    void paintPuddle (juce::Graphics&) const;
+    void paintRoots();
+    void paintMeadow();
+    void paintGrass (juce::Graphics&, float mood) const;
+    void paintPlants (juce::Colour flowerColour);
+    void paintSparkles();
+    void paintPuddle();
     void paintBee (juce::Graphics&) const;
-    void paintParticles (juce::Graphics&) const;
+    void paintParticles();
     void paintGauge (juce::Graphics&, float water) const;
     void paintStatus (juce::Graphics&) const;
     void paintWaitingSign (juce::Graphics&) const;

@@ -1,0 +1,50 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
+
+namespace plenth
+{
+
+/** A part of the garden's picture (the can, the gauge, a sign) kept in an image at the
+    screen's pixel size while what shapes it stays the same, and laid over the frame in one
+    copy. Key is whatever decides how it looks; the image is drawn again when it changes, when
+    the scale changes or when the part moves by a fraction of a pixel. */
+template <typename Key>
+class CachedPicture
+{
+public:
+    /** Lays the picture of area (garden coordinates) over g, whose transform is a plain scale,
+        drawing it first with draw (juce::Graphics&) in garden coordinates if key, scale or
+        area changed. */
+    template <typename Draw>
+    void paint (juce::Graphics& g, float scale, juce::Rectangle<float> area, const Key& key, Draw&& draw)
+    {
+        // the picture starts on a whole pixel of the screen and carries the fraction inside
+        const auto pixels = area * scale;
+        const juce::Point<int> origin ((int) std::floor (pixels.getX()), (int) std::floor (pixels.getY()));
+        if (! (image.isValid() && key == drawnKey && scale == drawnScale && area == drawnArea))
+        {
+            const int w = (int) std::ceil (pixels.getRight()) - origin.x, h = (int) std::ceil (pixels.getBottom()) - origin.y;
+            image = juce::Image (juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true, juce::SoftwareImageType());
+            juce::Graphics picture (image);
+            picture.addTransform (juce::AffineTransform::scale (scale).translated ((float) -origin.x, (float) -origin.y));
+            draw (picture);
+            drawnKey = key;
+            drawnScale = scale;
+            drawnArea = area;
+        }
+        g.drawImageTransformed (image, juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / scale));
+    }
+
+private:
+    juce::Image image;
+    Key drawnKey {};
+    float drawnScale = 0.0f;
+    juce::Rectangle<float> drawnArea;
+};
+
+} // namespace plenth

@@ -1,0 +1,130 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+// One frame of the garden: the still layers kept in an image, the moving parts drawn over a
+// copy of it, back to front, and the whole put on the screen in one copy.
+#include "GardenPalette.h"
+#include "GardenView.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace plenth
+{
+namespace
+{
+    juce::Image imageOfSize (juce::Image image, int width, int height)
+    {
+        if (image.isValid() && image.getWidth() == width && image.getHeight() == height)
+            return image;
+        return juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    }
+
+    void copyPixels (const juce::Image& from, juce::Image& to)
+    {
+        const juce::Image::BitmapData source (from, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData destination (to, juce::Image::BitmapData::writeOnly);
+        const auto rowBytes = (size_t) (source.width * source.pixelStride);
+        for (int y = 0; y < source.height; ++y)
+            std::memcpy (destination.getLinePointer (y), source.getLinePointer (y), rowBytes);
+    }
+} // namespace
+
+void GardenView::paint (juce::Graphics& g)
+{
+    // One image pixel per screen pixel, so the garden is as sharp at 200 % as at 100 %.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const float sun = controls.sunAmount();
+    const auto look = currentBackdropLook (scale, sun);
+    if (! (look == backdropLook))
+        drawBackdrop (look);
+
+    frame = imageOfSize (frame, backdrop.getWidth(), backdrop.getHeight());
+    copyPixels (backdrop, frame);
+    {
+        juce::Graphics scene (frame);
+        scene.addTransform (juce::AffineTransform::scale (scale));
+        painter.begin (frame, scale);
+        paintScene (scene, scale, sun);
+        painter.end();
+    }
+
+    // A plain copy onto the screen: the frame is already at its pixel size, and where the
+    // garden's corner falls between two pixels (at 75 % or 125 %) it goes to the nearer one.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / scale));
+}
+
+GardenView::BackdropLook GardenView::currentBackdropLook (float scale, float sun) const
+{
+    return { juce::roundToInt (std::ceil ((float) getWidth() * scale - 0.01f)), juce::roundToInt (std::ceil ((float) getHeight() * scale - 0.01f)),
+             scale, sun, std::round (model.tooLoud * 64.0f) / 64.0f };
+}
+
+void GardenView::drawBackdrop (const BackdropLook& look)
+{
+    backdropLook = look;
+    backdrop = juce::Image (juce::Image::RGB, std::max (look.width, 1), std::max (look.height, 1), true, juce::SoftwareImageType());
+    juce::Graphics g (backdrop);
+    g.addTransform (juce::AffineTransform::scale (look.scale));
+    paintSky (g, look.sun, look.mood);
+    paintSunGlow (g, look.sun);
+    paintHills (g, look.mood);
+    paintSoil (g);
+}
+
+void GardenView::paintScene (juce::Graphics& g, float scale, float sun)
+{
+    // The sun's rays and the clouds pass over the sky only, never the hills, so they can go
+    // over the still layers.
+    paintSunRays (sun);
+    paintClouds();
+
+    const juce::Rectangle<float> plantArea (34.0f, 0.0f, (float) juce::roundToInt ((float) getWidth() - 118.0f), (float) getHeight());
+    if (model.alive)
+    {
+        painter.setClip (plantArea);
+        paintRoots();
+        paintMeadow();
+        painter.clearClip();
+    }
+    const auto moodStep = backdropLook.mood;
+    grassPicture.paint (g, scale, { 0.0f, model.groundLine() - 8.0f, (float) getWidth(), 14.0f }, moodStep, [this, moodStep] (juce::Graphics& p)
+                        { paintGrass (p, moodStep); });
+    if (model.alive)
+    {
+        painter.setClip (plantArea);
+        paintPlants (garden::seedColour (controls.seed()));
+        paintSparkles();
+        painter.clearClip();
+        paintPuddle();
+        paintBee (g);
+    }
+    paintParticles();
+
+    const float water = controls.waterPercent();
+    const float gaugeLeft = (float) getWidth() - 66.0f;
+    gaugePicture.paint (g, scale, juce::Rectangle<float>::leftTopRightBottom (gaugeLeft - 44.0f, 18.0f, gaugeLeft + 52.0f, model.groundLine() + 6.0f), water,
+                        [this, water] (juce::Graphics& p)
+                        { paintGauge (p, water); });
+    const auto canPlace = juce::AffineTransform::rotation (model.tilt).translated (model.canPos);
+    canPicture.paint (g, scale, juce::Rectangle<float> (-42.0f, -50.0f, 112.0f, 88.0f).transformedBy (canPlace).getSmallestIntegerContainer().toFloat(),
+                      std::make_pair (model.tilt, model.canPos), [this] (juce::Graphics& p)
+                      { drawCan (p); });
+    if (model.alive)
+    {
+        const auto message = model.statusMessage();
+        statusPicture.paint (g, scale, { 186.0f, 12.0f, statusWidth (message) + 54.0f, 36.0f }, std::make_pair (message, model.state()),
+                             [this] (juce::Graphics& p)
+                             { paintStatus (p); });
+    }
+    else
+    {
+        // the board and its post
+        const juce::Rectangle<float> sign ((float) getWidth() / 2.0f - 204.0f, model.groundLine() - 144.0f, 408.0f, 158.0f);
+        signPicture.paint (g, scale, sign, 0, [this] (juce::Graphics& p)
+                           { paintWaitingSign (p); });
+    }
+    paintHints (g, water);
+}
+
+} // namespace plenth

@@ -1,0 +1,124 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace plenth
+{
+
+/** Thin anti-aliased shapes drawn straight into an RGB image's pixels: stems, roots, leaves,
+    petals, drops. The software renderer builds, sorts and sanitises an edge table for every
+    path it fills; the garden draws about a thousand small shapes a frame, and each of them
+    here costs only the pixels it covers.
+
+    Shapes are drawn in groups of one colour. A group's shapes go straight onto the pixels,
+    one after another; a union's are gathered first and laid down at once, as one path holding
+    all of them would be, so where two translucent shapes overlap the colour is laid once.
+    Coordinates are the
+    garden's own; the painter maps them onto the image with a scale, so the shapes stay sharp
+    at any window size. Coverage comes from each pixel centre's distance to the shape's edge. */
+class PixelPainter
+{
+public:
+    /** Paints on image (RGB) from now on, a garden point p landing on pixel p * scale. */
+    void begin (juce::Image& image, float scale);
+    /** Lets go of the image; a group left open is dropped. */
+    void end();
+
+    /** Only pixels inside area (in garden coordinates) are painted; until the next call. */
+    void setClip (juce::Rectangle<float> area);
+    void clearClip();
+
+    /** The shapes added from now until finishGroup() are painted in colour, each on its own. */
+    void startGroup (juce::Colour colour);
+    /** The shapes added from now until finishGroup() are painted in colour, as one. */
+    void startUnion (juce::Colour colour);
+    void finishGroup();
+
+    /** Adds an ellipse filling area. */
+    void addEllipse (juce::Rectangle<float> area);
+    /** Adds an ellipse's outline of the given width, centred on its edge. */
+    void addEllipseOutline (juce::Rectangle<float> area, float width);
+    /** Adds a straight stroke from a to b, with round or square-cut ends. */
+    void addLine (juce::Point<float> a, juce::Point<float> b, float width, bool roundEnds = true);
+    /** Adds a stroke along the quadratic curve from a to b bent towards control. A curve that
+        runs steadily up or down the image (a stem, a root) is cut across at its ends; any
+        other has round ends. */
+    void addQuadratic (juce::Point<float> a, juce::Point<float> control, juce::Point<float> b, float width);
+
+    /** Fills the area between line (its points from left to right, in garden coordinates)
+        and the level base below it, in colour; the open group is left alone. */
+    void fillDownTo (const std::vector<juce::Point<float>>& line, float base, juce::Colour colour);
+
+    /** A single shape in its own colour. */
+    void fillEllipse (juce::Rectangle<float> area, juce::Colour colour);
+
+private:
+    /** One straight piece of a stroke, in pixels, with what every row asks of it. */
+    struct Piece
+    {
+        juce::Point<float> a, d; // from a to a + d
+        float length, inverseLength2;
+        float top, bottom, left, right; // the box within reach of it
+        bool steep;
+        float xPerY;        // the line's x per row
+        float spanPerWidth; // a row's span across the stroke per unit of its width
+        float halfSpan;     // ... reaching as far as any coverage
+    };
+    struct Span
+    {
+        int y, x0, x1;
+    };
+
+    void setPixelClip (juce::Rectangle<int> area);
+    /** Appends the curve from a (already in points) to b, cut into straight pieces. */
+    void flatten (juce::Point<float> a, juce::Point<float> control, juce::Point<float> b);
+    /** Rasterises a stroke of halfWidth pixels along the polyline through points (pixels). */
+    void strokePolyline (const std::vector<juce::Point<float>>& points, float halfWidth, bool roundEnds);
+    /** Row y of a stroke that runs down the image, across piece at height yc; share: how
+        much of the row the stroke reaches. */
+    void walkRow (int y, float yc, const Piece& piece, float halfWidth, float share);
+    /** Rows y0 to y1 of an opaque, direct stroke running down the image, wholly inside it, across
+        piece. */
+    void walkRows (int y0, int y1, const Piece& piece, float halfWidth);
+    /** One row of any stroke: the distance to the nearest of its pieces. */
+    void strokeRow (int y, float reach, bool roundEnds);
+    /** Lays the group's colour over count pixels from pixel on at opacity a / 256. */
+    void layRun (std::uint8_t* pixel, int count, int a);
+    /** Covers row y from x0 to x1 whole. */
+    void cover (int y, int x0, int x1);
+    /** Hands one row's coverage, coverage[x - x0] for x0 <= x < x1, to the open group. */
+    void take (int y, int x0, int x1);
+    juce::Point<float> toPixels (juce::Point<float> p) const { return p * scale; }
+    std::uint8_t* maskRow (int y) { return mask.data() + (size_t) y * (size_t) width; }
+
+    std::unique_ptr<juce::Image::BitmapData> pixels;
+    float scale = 1.0f;
+    int width = 0, height = 0;
+    juce::Rectangle<int> clip;
+    float clipLeft = 0.0f, clipRight = 0.0f;
+
+    juce::PixelRGB colourPixel;   // the open group's colour
+    float alphaScale = 256.0f;    // ... its opacity, 0..256
+    bool opaque = true;
+    bool direct = true;           // its shapes go straight onto the pixels
+    std::vector<float> coverage;  // one row of a shape, 0..1 (or beyond)
+    std::vector<std::uint8_t> mask; // a translucent group's coverage, per pixel
+    std::vector<Span> spans;        // where that group's mask may be set
+    std::vector<juce::Point<float>> points; // a curve cut into straight pieces
+    std::vector<Piece> pieces;
+    std::vector<std::uint8_t> colourBytes; // the group's colour, pixel after pixel, as a row of bytes
+
+    /** A pixel column under a filled line: the rows it covers whole, and how much. */
+    struct Column
+    {
+        int from, to, opacity;
+    };
+    std::vector<Column> columns;
+};
+
+} // namespace plenth
