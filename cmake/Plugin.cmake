@@ -9,7 +9,9 @@ set(PLENTH_PLUGIN_SOURCES
     source/Processor/LearnedHandOff.h
     source/Processor/Processor.cpp source/Processor/Processor.h
     source/Processor/SavedState.cpp
+    source/Processor/WindowSize.cpp source/Processor/WindowSize.h
     source/Theme.cpp source/Theme.h
+    source/Theme/CachedPicture.h
     source/Widgets.cpp source/Widgets.h
     source/GardenView/GardenModel.cpp source/GardenView/GardenModel.h
     source/GardenView/GardenCan.cpp

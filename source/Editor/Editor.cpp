@@ -11,6 +11,8 @@ using namespace layout;
 
 namespace
 {
+    juce::String sizeLabel (int percent) { return juce::String (percent) + " %"; }
+
     /** The seed buttons: "STREAMING  -14". */
     juce::StringArray seedButtonLabels()
     {
@@ -47,25 +49,30 @@ Editor::Editor (Processor& p, const DisplayFeed& feed)
     { processor.forget(); };
     resetButton.onClick = [this]
     { processor.resetMeters(); };
-    addAndMakeVisible (newTrackButton);
-    addAndMakeVisible (resetButton);
-
-    addAndMakeVisible (garden);
+    sizeButton.setTooltip ("The window's size.");
+    sizeButton.onClick = [this]
+    { showSizeMenu(); };
+    setOpaque (true);
+    addAndMakeVisible (surface);
+    for (auto* c : std::initializer_list<juce::Component*> { &newTrackButton, &resetButton, &sizeButton, &garden, &listenSelector, &seedSelector,
+                                                             &waterKnob, &sunKnob, &meter })
+        surface.addAndMakeVisible (c);
+    // the knobs, selectors and buttons change only when touched: their pictures are kept
+    for (auto* c : std::initializer_list<juce::Component*> { &newTrackButton, &resetButton, &sizeButton, &listenSelector, &seedSelector, &waterKnob, &sunKnob })
+        c->setBufferedToImage (true);
     listenSelector.horizontal = true;
-    addAndMakeVisible (listenSelector);
     seedSelector.horizontal = true;
-    addAndMakeVisible (seedSelector);
     // The seed's line belongs to the deck, which is painted only when asked: a new seed,
     // clicked or automated, asks at once.
     seedSelector.onChange = [this] (int)
-    { repaint (seedDescriptionArea()); };
-    addAndMakeVisible (waterKnob);
-    addAndMakeVisible (sunKnob);
+    { surface.repaint (seedDescriptionArea()); };
     waterKnob.getSlider().setTooltip ("How much you water: 0 % = your track as it is, 100 % = mastered to the seed's loudness, above 100 % = too much (louder, squashed).");
     sunKnob.getSlider().setTooltip ("Sun: darker (less highs, a bit more low end) or brighter (more highs).");
-    addAndMakeVisible (meter);
 
-    setSize (windowWidth, windowHeight);
+    surface.setBounds (0, 0, windowWidth, windowHeight);
+    layOut();
+    shownSize = 0;
+    setWindowSize (processor.windowSize());
     sendLookAndFeelChange();
     refresh();
     startTimerHz (60);
@@ -85,8 +92,16 @@ std::unique_ptr<juce::Drawable> Editor::parseLogo (const void* data, size_t size
 
 void Editor::resized()
 {
+    // the host may give the window another size than asked: the surface fills it, unscaled
+    // beyond the chosen size
+    surface.setTransform (juce::AffineTransform::scale ((float) shownSize / 100.0f));
+}
+
+void Editor::layOut()
+{
     const int d = deckR.getY();
     newTrackButton.setBounds (962, 12, 124, 32);
+    sizeButton.setBounds (880, 16, 70, 24);
     garden.setBounds (gardenR);
     listenSelector.setBounds (30, d + 34, 210, 34);
     seedSelector.setBounds (262, d + 34, 356, 40);
@@ -96,10 +111,43 @@ void Editor::resized()
     meter.setBounds (1052, d + 30, 14, 104);
 }
 
+void Editor::setWindowSize (int percent)
+{
+    if (! windowSize::isChoice (percent) || percent == shownSize)
+        return;
+    shownSize = percent;
+    processor.setWindowSize (percent);
+    sizeButton.setButtonText (sizeLabel (percent));
+    // the host is told through the editor's own size; one that cannot resize keeps its frame
+    setSize (juce::roundToInt (windowWidth * percent / 100.0), juce::roundToInt (windowHeight * percent / 100.0));
+    resized();
+}
+
+void Editor::pickWindowSize (int percent)
+{
+    setWindowSize (percent);
+    windowSize::setUserDefault (shownSize);
+}
+
+void Editor::showSizeMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    for (int percent : windowSize::choices)
+        menu.addItem (sizeLabel (percent), true, percent == shownSize, [this, percent]
+                      { pickWindowSize (percent); });
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&sizeButton));
+}
+
 void Editor::timerCallback()
 {
+    // Nothing while the window is hidden or its host minimised; the garden takes the pause
+    // as a pause when it shows again.
+    if (! isShowing())
+        return;
     garden.advance (juce::Time::getMillisecondCounterHiRes());
     refresh();
+    ++framesShown;
 }
 
 } // namespace plenth

@@ -4,7 +4,9 @@
 
 #include "GardenView/GardenView.h"
 #include "Processor/Processor.h"
+#include "Processor/WindowSize.h"
 #include "Theme.h"
+#include "Theme/CachedPicture.h"
 #include "Widgets.h"
 
 #include <memory>
@@ -12,11 +14,13 @@
 namespace plenth
 {
 
-/** The plug-in window, 1100 x 720: a header with the logo and "NEW TRACK", the garden, and a
-    deck with the Listen and Seed selectors, the Water and Sun knobs, the loudness readouts,
-    the output meter and "RESET". It owns no audio state: every control is bound to a
-    parameter or sends a request, so a host may close and reopen it at any time. A 60 Hz
-    timer advances the garden and refreshes the readouts. Message thread only. */
+/** The plug-in window, 1100 x 720 at 100 %: a header with the logo, the window's size and
+    "NEW TRACK", the garden, and a deck with the Listen and Seed selectors, the Water and Sun
+    knobs, the loudness readouts, the output meter and "RESET". It owns no audio state: every
+    control is bound to a parameter or sends a request, so a host may close and reopen it at
+    any time. The user picks the size (75 to 200 %); everything is laid out at 100 % on a
+    surface the size scales, so it is drawn sharp at any size. A 60 Hz timer advances the
+    garden and refreshes the readouts while the window shows. Message thread only. */
 class Editor : public juce::AudioProcessorEditor
     , private juce::Timer
 {
@@ -26,8 +30,16 @@ public:
     Editor (Processor& p, const DisplayFeed& feed);
     ~Editor() override;
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
+
+    /** Shows the window at percent of its size (one of windowSize::choices; anything else is
+        ignored) and keeps it with the project. */
+    void setWindowSize (int percent);
+    /** The user picks a size in the header's menu: this project's, and the one new windows
+        open at. */
+    void pickWindowSize (int percent);
+    /** The window's size in per cent. */
+    int windowSize() const { return shownSize; }
 
     /** Turns the published measurements into the readouts and the status message, feeds the
         meter and repaints what changes. The timer calls it after advancing the garden. */
@@ -41,8 +53,21 @@ public:
     const DisplayFeed& display;
     theme::LookAndFeel lookAndFeel;
     std::unique_ptr<juce::Drawable> logo;
+
+    /** The window at 100 %, scaled to the chosen size: every part below lives on it. */
+    struct Surface : juce::Component
+    {
+        explicit Surface (Editor& e)
+            : editor (e)
+        {
+            setOpaque (true);
+        }
+        void paint (juce::Graphics& g) override { editor.paintSurface (g); }
+        Editor& editor;
+    } surface { *this };
+
     GardenView garden;
-    juce::TextButton newTrackButton { "NEW TRACK" }, resetButton { "RESET" };
+    juce::TextButton newTrackButton { "NEW TRACK" }, resetButton { "RESET" }, sizeButton;
     ui::Selector listenSelector, seedSelector;
     ui::Knob waterKnob, sunKnob;
     ui::LedMeter meter;
@@ -50,9 +75,22 @@ public:
     // written by refresh, drawn by paint
     juce::String shortTermText, integratedText, truePeakText, statusText;
     juce::TooltipWindow tooltipWindow { this, 600 };
+    int framesShown = 0; // frames the timer advanced the garden for
+    std::array<juce::String, 4> shown; // the texts as last drawn: readouts and status
 
 private:
     void timerCallback() override;
+    /** Places the parts on the surface. */
+    void layOut();
+    /** The window's picture at 100 %: the still plate from its cache, the texts over it. */
+    void paintSurface (juce::Graphics& g);
+    void paintPlate (juce::Graphics& g);
+    /** The menu of sizes under the size button. */
+    void showSizeMenu();
+
+    int shownSize = windowSize::standard;
+    // the header and the deck's plate, drawn again for a new seed's line or logo
+    CachedPicture<std::pair<int, const juce::Drawable*>> plate { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -27,6 +27,14 @@ namespace
     {
         return juce::String (seconds / 60) + ":" + juce::String (seconds % 60).paddedLeft ('0', 2);
     }
+
+    /** The readouts' captions and their heights in the deck. */
+    struct Readout
+    {
+        const char* caption;
+        int y;
+    };
+    constexpr std::array<Readout, 3> readouts { { { "SHORT-TERM  IN > OUT", 32 }, { "INTEGRATED OUT", 70 }, { "TRUE PEAK", 108 } } };
 } // namespace
 
 void Editor::refresh()
@@ -56,8 +64,12 @@ void Editor::refresh()
     meterColumns.readSince (DisplayFeed::ringSize, [&peak] (const DisplayFeed::Column& c)
                             { peak = std::max (peak, c.outputPeak); });
     meter.setLevel (peak);
-    repaint (loudnessColumn());
-    repaint (statusLine());
+    // only what changed is drawn again
+    if (shortTermText != shown[0] || integratedText != shown[1] || truePeakText != shown[2])
+        surface.repaint (loudnessColumn());
+    if (statusText != shown[3])
+        surface.repaint (statusLine());
+    shown = { shortTermText, integratedText, truePeakText, statusText };
 }
 
 juce::String Editor::seedDescription() const
@@ -67,36 +79,39 @@ juce::String Editor::seedDescription() const
            + ". The flowers bloom in the seed's colour at 100 %.";
 }
 
-void Editor::paint (juce::Graphics& g)
+void Editor::paintPlate (juce::Graphics& g)
 {
     const int d = deckR.getY();
     g.fillAll (theme::colour::bg);
-    theme::drawHeader (g, getWidth(), logo.get(), "Plenth", juce::String (juce::CharPointer_UTF8 ("Water your master  \xc2\xb7  free")));
+    theme::drawHeader (g, windowWidth, logo.get(), "Plenth", juce::String (juce::CharPointer_UTF8 ("Water your master  \xc2\xb7  free")));
     theme::drawPlate (g, deckR.toFloat(), 8.0f);
     for (const auto& s : sections)
         theme::drawSectionTitle (g, s.title, juce::Rectangle<int> (s.x, d + 10, s.width, 16).toFloat());
-
     g.setFont (theme::body (12.5f, false));
     g.setColour (theme::colour::textDim);
     g.drawFittedText (seedDescription(), seedDescriptionArea(), juce::Justification::topLeft, 2);
+    g.setFont (theme::caption (9.5f));
+    g.setColour (theme::colour::textFaint);
+    for (const auto& r : readouts)
+        g.drawText (r.caption, 874, d + r.y, 170, 12, juce::Justification::centredLeft, false);
+}
+
+void Editor::paintSurface (juce::Graphics& g)
+{
+    const int d = deckR.getY();
+    plate.paint (g, g.getInternalContext().getPhysicalPixelScaleFactor(), { 0.0f, 0.0f, (float) windowWidth, (float) windowHeight },
+                 std::make_pair ((int) processor.state.getRawParameterValue (pid::seed)->load(), logo.get()), [this] (juce::Graphics& p)
+                 { paintPlate (p); });
+
+    g.setFont (theme::body (12.5f, false));
     g.setColour (theme::colour::text.withAlpha (0.85f));
     g.drawFittedText (statusText, { 30, d + 120, 588, 34 }, juce::Justification::centredLeft, 2);
 
-    const struct
-    {
-        const char* caption;
-        const juce::String& value;
-        int y;
-    } readouts[] = { { "SHORT-TERM  IN > OUT", shortTermText, d + 32 }, { "INTEGRATED OUT", integratedText, d + 70 }, { "TRUE PEAK", truePeakText, d + 108 } };
-    for (const auto& r : readouts)
-    {
-        g.setFont (theme::caption (9.5f));
-        g.setColour (theme::colour::textFaint);
-        g.drawText (r.caption, 874, r.y, 170, 12, juce::Justification::centredLeft, false);
-        g.setFont (theme::display (13.5f, false));
-        g.setColour (theme::colour::text);
-        g.drawText (r.value, 874, r.y + 13, 170, 18, juce::Justification::centredLeft, true);
-    }
+    const juce::String* values[] = { &shortTermText, &integratedText, &truePeakText };
+    g.setFont (theme::display (13.5f, false));
+    g.setColour (theme::colour::text);
+    for (size_t i = 0; i < readouts.size(); ++i)
+        g.drawText (*values[i], 874, d + readouts[i].y + 13, 170, 18, juce::Justification::centredLeft, true);
 }
 
 } // namespace plenth

@@ -77,7 +77,14 @@ void GardenModel::advance (double nowMs)
 {
     double dt = 1.0 / 60.0;
     if (lastTickMs >= 0.0)
-        dt = std::min (std::max ((nowMs - lastTickMs) / 1000.0, 0.0), frameLimitSeconds);
+    {
+        const double gap = (nowMs - lastTickMs) / 1000.0;
+        dt = std::min (std::max (gap, 0.0), frameLimitSeconds);
+        // A longer gap is a pause (a hidden window, a stalled host): the row jumps to what
+        // came meanwhile rather than racing after it.
+        if (gap > frameLimitSeconds)
+            idle += gap;
+    }
     lastTickMs = nowMs;
     time += dt;
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "GardenModel.h"
-#include "CachedPicture.h"
 #include "PixelPainter.h"
+#include "Theme/CachedPicture.h"
 #include "Processor/Parameters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Processor.h"
+#include "WindowSize.h"
 #include "Editor/Editor.h"
 
 #include <cmath>
@@ -13,6 +14,7 @@ Processor::Processor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , state (*this, nullptr, stateType, parameterLayout())
+    , windowSizePercent (windowSize::userDefault())
 {
     water = state.getRawParameterValue (pid::water);
     seed = state.getRawParameterValue (pid::seed);

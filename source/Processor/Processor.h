@@ -34,6 +34,11 @@ public:
     Learned learned() const noexcept;
     /** The engine's columns and readouts for the window. */
     const DisplayFeed& display() const noexcept { return engine.display(); }
+    /** The window's size in per cent, one of windowSize::choices: saved with the project, a
+        new instance's from the user's settings. */
+    int windowSize() const noexcept { return windowSizePercent.load(); }
+    /** Keeps percent (one of the choices; anything else is ignored) for the project. */
+    void setWindowSize (int percent) noexcept;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
@@ -71,6 +76,7 @@ public:
 private:
     void process (juce::AudioBuffer<float>&, bool isBypassed) noexcept;
 
+    std::atomic<int> windowSizePercent;
     std::atomic<bool> forgetRequested { false };
     std::atomic<bool> resetMetersRequested { false };
     std::atomic<bool> restoreRequested { false };

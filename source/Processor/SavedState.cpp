@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Processor.h"
+#include "WindowSize.h"
 
 #include <cmath>
 
@@ -24,7 +25,15 @@ namespace
     // Earlier versions kept a second copy of the learned loudness; it is still written, for
     // them to read, and ignored on load.
     const juce::Identifier learnedInCopy { "learnedPre" };
+    // the window's size in per cent; a project saved before it was kept opens at 100 %
+    const juce::Identifier windowSizeAttribute { "windowSize" };
 } // namespace
+
+void Processor::setWindowSize (int percent) noexcept
+{
+    if (windowSize::isChoice (percent))
+        windowSizePercent.store (percent);
+}
 
 //==============================================================================
 void Processor::getStateInformation (juce::MemoryBlock& destData)
@@ -34,6 +43,7 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
     for (const auto& attribute : learnedAttributes)
         copy.setProperty (attribute.name, l.*attribute.field, nullptr);
     copy.setProperty (learnedInCopy, l.in, nullptr);
+    copy.setProperty (windowSizeAttribute, windowSize(), nullptr);
 
     if (auto xml = copy.createXml())
         copyXmlToBinary (*xml, destData);
@@ -65,6 +75,9 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         const double value = tree.getProperty (attribute.name, attribute.defaultOnLoad);
         loaded.*attribute.field = std::isfinite (value) ? value : attribute.defaultOnLoad;
     }
+
+    const int size = tree.getProperty (windowSizeAttribute, windowSize::standard);
+    windowSizePercent.store (windowSize::isChoice (size) ? size : windowSize::standard);
 
     pendingLearned.write (loaded);
     restoreOnPrepare.store (true);

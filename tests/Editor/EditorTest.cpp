@@ -3,6 +3,7 @@
 #include "Editor/Editor.h"
 #include "support/Pictures.h"
 #include "support/Signals.h"
+#include "support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -260,4 +261,94 @@ TEST_F (EditorWindow, Picture)
     const auto image = snapshot (editor);
     savePicture (image, "editor-in-process");
     EXPECT_TRUE (looksLike (image, 4, 700, theme::colour::bg, 2));
+}
+
+TEST_F (EditorWindow, ChosenSizeSurvivesSaveLoadAndReopeningAndIsTheNextDefault)
+{
+    auto editor = std::make_unique<Editor> (processor);
+    EXPECT_EQ (editor->windowSize(), 100);
+    editor->pickWindowSize (150);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1650, 1080));
+    EXPECT_EQ (editor->garden.getBounds(), juce::Rectangle<int> (14, 66, 1072, 470)) << "laid out at 100 %, scaled as a whole";
+    EXPECT_EQ (editor->garden.getScreenBounds().getWidth(), 1608);
+    editor->setWindowSize (130);
+    EXPECT_EQ (editor->windowSize(), 150) << "only the offered sizes";
+
+    editor.reset();
+    editor = std::make_unique<Editor> (processor);
+    EXPECT_EQ (editor->getWidth(), 1650) << "a reopened window keeps its size";
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    Processor loaded;
+    loaded.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (Editor (loaded).getBounds(), juce::Rectangle<int> (0, 0, 1650, 1080)) << "the project keeps it";
+
+    EXPECT_TRUE (windowSize::settingsFile().existsAsFile());
+    EXPECT_EQ (Processor().windowSize(), 150) << "a new instance opens at the size picked last";
+    editor->pickWindowSize (100);
+    EXPECT_EQ (Processor().windowSize(), 100);
+}
+
+TEST_F (EditorWindow, AProjectWithoutOrWithADamagedSizeOpensAtOneHundredPercent)
+{
+    for (const char* saved : { "", "7", "huge" })
+    {
+        processor.setWindowSize (200);
+        auto xml = processor.state.copyState().createXml();
+        if (*saved != 0)
+            xml->setAttribute ("windowSize", saved);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (processor.windowSize(), 100) << "saved: '" << saved << "'";
+    }
+}
+
+TEST_F (EditorWindow, PicturesAtSeventyFiveAndTwoHundredPercent)
+{
+    processor.prepareToPlay (48000.0, 512);
+    setPlain (pid::water, 100.0f);
+    play (sine (2, 3.0, 48000.0, 220.0, 0.3));
+    for (int percent : { 75, 200 })
+    {
+        Editor editor (processor);
+        editor.setWindowSize (percent);
+        for (int f = 0; f < 30; ++f)
+        {
+            play (sine (2, 1.0 / 60.0, 48000.0, 220.0, 0.3));
+            editor.garden.advance (f * 1000.0 / 60.0);
+            editor.refresh();
+        }
+        const auto image = snapshot (editor);
+        savePicture (image, "window-" + juce::String (percent));
+        const float s = (float) percent / 100.0f;
+        ASSERT_EQ (image.getWidth(), juce::roundToInt (1100 * s));
+        const auto at = [s] (int x, int y) { return juce::Point<int> (juce::roundToInt ((float) x * s), juce::roundToInt ((float) y * s)); };
+        EXPECT_TRUE (looksLike (image, at (4, 700).x, at (4, 700).y, theme::colour::bg, 2)) << percent;
+        EXPECT_TRUE (looksLike (image, at (500, 480).x, at (500, 480).y, juce::Colour (0xff6a4a31), 40)) << "soil, " << percent;
+    }
+}
+
+TEST_F (EditorWindow, TimerRestsWhileTheWindowIsHidden)
+{
+    Editor editor (processor);
+    ignoreXErrors();
+    editor.addToDesktop (0);
+    const auto framesOver = [&] (int ms)
+    {
+        const int before = editor.framesShown;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+        return editor.framesShown - before;
+    };
+    editor.setVisible (true);
+    EXPECT_GT (framesOver (400), 5) << "showing";
+    editor.setVisible (false);
+    framesOver (50); // a frame already queued
+    const double timeHidden = editor.garden.model.time;
+    EXPECT_EQ (framesOver (400), 0) << "hidden";
+    EXPECT_EQ (editor.garden.model.time, timeHidden);
+    editor.setVisible (true);
+    EXPECT_GT (framesOver (400), 5) << "showing again";
+    editor.removeFromDesktop();
 }

@@ -9,6 +9,7 @@
 #include "support/Pictures.h"
 #include "support/Signals.h"
 #include "support/SyntheticSong.h"
+#include "support/XServer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -20,10 +21,6 @@ namespace
 constexpr int width = 1100, height = 720;
 const juce::Point<int> garden { 14, 66 };
 const juce::Colour background (0xff121519), board (0xfff7e6c4), okCol (0xff2e8a47), badCol (0xffc0392b), skyTop (0xffa9d8ee);
-
-/** Xvfb runs no window manager, so a window's hints name atoms that no one registered; the
-    errors that earns are harmless, where Xlib's default handler would end the process. */
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
 
 /** What the X server shows in the rectangle, as an image. */
 juce::Image readScreen (juce::Rectangle<int> area)
@@ -84,7 +81,7 @@ struct HostedWindow : ::testing::Test
 
     void openWindow()
     {
-        XSetErrorHandler (ignoreXError);
+        ignoreXErrors();
         editor.reset (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         editor->setTopLeftPosition (0, 0);

@@ -112,6 +112,12 @@ TEST_F (Garden, ScrollFollowsAndJumpsAfterAPause)
     frame();
     // jumps to newest - 1, then follows at the nominal 25 columns a second for one frame
     EXPECT_NEAR (garden.scroll, (double) garden.newest - 1.0 + 25.0 / 60.0, 1e-9);
+
+    // three seconds without frames (a hidden window) while the music plays on: the row
+    // shows the newest columns at once instead of racing six columns behind them
+    pushColumns (75, 0.5f, 0.5f, -20.0f);
+    frame (3000.0);
+    EXPECT_NEAR (garden.scroll, (double) garden.newest, 1e-9);
 }
 
 TEST_F (Garden, LoudnessIsGatedAbsolutelyAndRelatively)

@@ -329,7 +329,9 @@ TEST (SavedState, AStateSavedByThePreviousVersionLoads)
     juce::MemoryBlock block;
     ASSERT_TRUE (juce::File (PLENTH_STATE_DIR "/previous-version.state").loadFileAsData (block));
     Processor p;
+    p.setWindowSize (200);
     p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (p.windowSize(), 100) << "the window opens at 100 %";
     EXPECT_FLOAT_EQ (p.state.getRawParameterValue (pid::water)->load(), 87.5f);
     EXPECT_FLOAT_EQ (p.state.getRawParameterValue (pid::seed)->load(), 2.0f);
     EXPECT_FLOAT_EQ (p.state.getRawParameterValue (pid::sun)->load(), -30.0f);

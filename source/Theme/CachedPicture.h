@@ -9,14 +9,20 @@
 namespace plenth
 {
 
-/** A part of the garden's picture (the can, the gauge, a sign) kept in an image at the
-    screen's pixel size while what shapes it stays the same, and laid over the frame in one
-    copy. Key is whatever decides how it looks; the image is drawn again when it changes, when
-    the scale changes or when the part moves by a fraction of a pixel. */
+/** A part of the window's picture (the can, the gauge, the deck's plate) kept in an image at
+    the screen's pixel size while what shapes it stays the same, and laid down in one copy.
+    Key is whatever decides how it looks; the image is drawn again when it changes, when the
+    scale changes or when the part moves by a fraction of a pixel. An opaque picture covers
+    its whole area and is copied rather than blended. */
 template <typename Key>
 class CachedPicture
 {
 public:
+    explicit CachedPicture (bool isOpaque = false)
+        : opaque (isOpaque)
+    {
+    }
+
     /** Lays the picture of area (garden coordinates) over g, whose transform is a plain scale,
         drawing it first with draw (juce::Graphics&) in garden coordinates if key, scale or
         area changed. */
@@ -29,7 +35,7 @@ public:
         if (! (image.isValid() && key == drawnKey && scale == drawnScale && area == drawnArea))
         {
             const int w = (int) std::ceil (pixels.getRight()) - origin.x, h = (int) std::ceil (pixels.getBottom()) - origin.y;
-            image = juce::Image (juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true, juce::SoftwareImageType());
+            image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true, juce::SoftwareImageType());
             juce::Graphics picture (image);
             picture.addTransform (juce::AffineTransform::scale (scale).translated ((float) -origin.x, (float) -origin.y));
             draw (picture);
@@ -37,10 +43,13 @@ public:
             drawnScale = scale;
             drawnArea = area;
         }
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // a copy: never between pixels
         g.drawImageTransformed (image, juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / scale));
     }
 
 private:
+    bool opaque;
     juce::Image image;
     Key drawnKey {};
     float drawnScale = 0.0f;
