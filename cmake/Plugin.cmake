@@ -21,6 +21,7 @@ set(PLENTH_PLUGIN_SOURCES
     source/GardenView/PixelPainter.cpp source/GardenView/PixelPainter.h
     source/GardenView/GardenOverlays.cpp
     source/GardenView/GardenPalette.h
+    source/GardenView/GardenSky.h
     source/Editor/Editor.cpp source/Editor/Editor.h
     source/Editor/EditorPanels.cpp
     source/Editor/EditorLayout.h)

@@ -38,6 +38,7 @@ if(PLENTH_PLUGIN)
         tests/GardenView/GardenModelTest.cpp
         tests/GardenView/GardenCanTest.cpp
         tests/GardenView/GardenPictureTest.cpp
+        tests/GardenView/PixelPainterTest.cpp
         tests/Editor/EditorTest.cpp)
     add_executable(plenth_plugin_tests ${plenth_plugin_test_sources})
     plenth_own_sources(${plenth_plugin_test_sources})

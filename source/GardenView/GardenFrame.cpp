@@ -3,6 +3,7 @@
 // One frame of the garden: the still layers kept in an image, the moving parts drawn over a
 // copy of it, back to front, and the whole put on the screen in one copy.
 #include "GardenPalette.h"
+#include "GardenSky.h"
 #include "GardenView.h"
 
 #include <cmath>
@@ -19,13 +20,13 @@ namespace
         return juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
     }
 
-    void copyPixels (const juce::Image& from, juce::Image& to)
+    void copyPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area)
     {
         const juce::Image::BitmapData source (from, juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData destination (to, juce::Image::BitmapData::writeOnly);
-        const auto rowBytes = (size_t) (source.width * source.pixelStride);
-        for (int y = 0; y < source.height; ++y)
-            std::memcpy (destination.getLinePointer (y), source.getLinePointer (y), rowBytes);
+        const auto rowBytes = (size_t) (area.getWidth() * source.pixelStride);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            std::memcpy (destination.getPixelPointer (area.getX(), y), source.getPixelPointer (area.getX(), y), rowBytes);
     }
 } // namespace
 
@@ -36,22 +37,74 @@ void GardenView::paint (juce::Graphics& g)
     const float sun = controls.sunAmount();
     const auto look = currentBackdropLook (scale, sun);
     if (! (look == backdropLook))
-        drawBackdrop (look);
-
-    frame = imageOfSize (frame, backdrop.getWidth(), backdrop.getHeight());
-    copyPixels (backdrop, frame);
     {
-        juce::Graphics scene (frame);
-        scene.addTransform (juce::AffineTransform::scale (scale));
-        painter.begin (frame, scale);
-        paintScene (scene, scale, sun);
-        painter.end();
+        drawBackdrop (look);
+        skyOnly = false;
     }
+
+    // The frame is kept from one paint to the next: while only the sky moves, only the areas
+    // it moved in are drawn again.
+    if (! skyOnly || ! frame.isValid() || frame.getBounds() != backdrop.getBounds())
+    {
+        frame = imageOfSize (frame, backdrop.getWidth(), backdrop.getHeight());
+        drawFrame (getLocalBounds(), scale, sun);
+    }
+    else
+    {
+        for (const auto& area : skyAreas)
+            drawFrame (area, scale, sun);
+    }
+    skyAreas.clear();
+    skyOnly = true; // until the next frame says otherwise
 
     // A plain copy onto the screen: the frame is already at its pixel size, and where the
     // garden's corner falls between two pixels (at 75 % or 125 %) it goes to the nearer one.
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void GardenView::drawFrame (juce::Rectangle<int> area, float scale, float sun)
+{
+    const auto pixels = (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (backdrop.getBounds());
+    if (pixels.isEmpty())
+        return;
+    copyPixels (backdrop, frame, pixels);
+    juce::Graphics scene (frame);
+    scene.addTransform (juce::AffineTransform::scale (scale));
+    scene.reduceClipRegion (area);
+    painter.begin (frame, scale);
+    painter.limitTo (pixels);
+    paintScene (scene, scale, sun);
+    painter.end();
+}
+
+GardenView::StillLook GardenView::stillLook() const
+{
+    const bool busy = model.alive || ! model.particles.empty() || model.dragging || model.pouring || model.overWater > 0.01f || model.canPos != model.canHome;
+    return { busy, controls.waterPercent(), controls.seed(), controls.sunAmount(), std::round (model.tooLoud * 64.0f) / 64.0f, model.canPos, model.tilt };
+}
+
+void GardenView::repaintChanges()
+{
+    // A waiting garden whose still parts stay as they were asks the screen only for the
+    // parts of the sky that move, where they were and where they are.
+    const auto still = stillLook();
+    if (still.busy || ! (still == lastStill))
+    {
+        skyOnly = false;
+        repaint();
+    }
+    else
+    {
+        for (double t : { lastFrameTime, model.time })
+            garden::forEachSkyMover ((float) getWidth(), t, [this] (juce::Rectangle<float> area)
+                                     {
+                                         const auto pixels = area.getSmallestIntegerContainer().getIntersection (getLocalBounds());
+                                         skyAreas.add (pixels);
+                                         repaint (pixels); });
+    }
+    lastStill = still;
+    lastFrameTime = model.time;
 }
 
 GardenView::BackdropLook GardenView::currentBackdropLook (float scale, float sun) const

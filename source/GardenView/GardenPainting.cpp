@@ -3,6 +3,7 @@
 // The garden scene, back to front: sky, sun, clouds, hills, soil, roots, meadow, grass,
 // plants, sparkles, puddle, bee and particles. paint() reads the model and changes nothing.
 #include "GardenPalette.h"
+#include "GardenSky.h"
 #include "GardenView.h"
 
 #include <cmath>
@@ -82,9 +83,7 @@ namespace
         g.fillEllipse (ellipseAround (centre, width, height));
     }
 
-    juce::Point<float> sunCentre (float gardenWidth) { return { gardenWidth - 170.0f, 74.0f }; }
     const juce::Colour sunDisc (0xffffcf3a);
-    constexpr float sunDiscRadius = 28.0f; // inside the rays, which start 36 pixels out
 } // namespace
 
 //==============================================================================
@@ -136,15 +135,12 @@ void GardenView::paintSunRays (float sun)
 
 void GardenView::paintClouds()
 {
-    const auto w = (float) getWidth();
     const auto white = juce::Colours::white.withAlpha (0.85f);
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < numClouds; ++c)
     {
-        // clouds drift right and wrap back to 120 pixels left of the garden
-        const auto speed = (float) (6 + 3 * c), offset = (float) (400 * c), b = (float) (38 * c);
-        const float cx = std::fmod (speed * (float) model.time + offset, w + 240.0f) - 120.0f;
-        for (auto p : { juce::Point<float> (cx - 26.0f, b + 48.0f), { cx, b + 38.0f }, { cx + 26.0f, b + 48.0f }, { cx + 6.0f, b + 52.0f } })
-            painter.fillEllipse (ellipseAround (p, 48.0f, 30.0f), white);
+        const auto centre = cloudCentre (c, (float) getWidth(), model.time);
+        for (auto puff : cloudPuffs)
+            painter.fillEllipse (ellipseAround (centre + puff, 48.0f, 30.0f), white);
     }
 }
 

@@ -38,7 +38,7 @@ void GardenView::resized()
 void GardenView::advance (double nowMs)
 {
     model.advance (nowMs);
-    repaint();
+    repaintChanges();
 }
 
 void GardenView::mouseMove (const juce::MouseEvent& e)

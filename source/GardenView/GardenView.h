@@ -78,6 +78,27 @@ private:
     juce::Image frame, backdrop; // at the screen's pixel size
     BackdropLook backdropLook;
 
+    /** What a frame's still parts show; while it stays the same and the garden is not busy
+        (no plants, drops, can in the hand or puddle) only the sky moves. */
+    struct StillLook
+    {
+        bool busy = true;
+        float water = 0.0f;
+        int seed = 0;
+        float sun = 0.0f, mood = 0.0f;
+        juce::Point<float> can;
+        float tilt = 0.0f;
+        bool operator== (const StillLook&) const = default;
+    };
+    StillLook lastStill;
+    double lastFrameTime = 0.0;
+    bool skyOnly = false;                    // since the last paint only the sky moved ...
+    juce::RectangleList<int> skyAreas;       // ... in these areas
+
+    StillLook stillLook() const;
+    /** Asks the screen for the frame: all of it, or where only the sky moved, only there. */
+    void repaintChanges();
+
     /** The still layers' look now: the too-loud mood in steps of 1/64 (under one colour level),
         so a changing mood draws them again only every few frames. */
     BackdropLook currentBackdropLook (float scale, float sun) const;
@@ -90,6 +111,8 @@ private:
     juce::String measuredStatus; // the status message whose width is known
     float measuredStatusWidth = 0.0f;
 
+    /** Draws the frame in area (garden coordinates): the still layers, then the scene. */
+    void drawFrame (juce::Rectangle<int> area, float scale, float sun);
     /** The moving parts and the overlays, over the still layers in g (scaled by scale). */
     void paintScene (juce::Graphics& g, float scale, float sun);
     /** The width of message in the status pill's font. */

@@ -29,6 +29,7 @@ void PixelPainter::begin (juce::Image& image, float pixelScale)
     scale = pixelScale;
     width = image.getWidth();
     height = image.getHeight();
+    limit = { width, height };
     clearClip();
     coverage.resize ((size_t) width + 8); // room for a block of four past the last pixel
     colourBytes.resize (3 * (size_t) width);
@@ -50,10 +51,16 @@ void PixelPainter::setClip (juce::Rectangle<float> area)
     const auto topLeft = toPixels (area.getTopLeft()), bottomRight = toPixels (area.getBottomRight());
     setPixelClip (juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (topLeft.x), juce::roundToInt (topLeft.y), juce::roundToInt (bottomRight.x),
                                                             juce::roundToInt (bottomRight.y))
-                      .getIntersection ({ width, height }));
+                      .getIntersection (limit));
 }
 
-void PixelPainter::clearClip() { setPixelClip ({ width, height }); }
+void PixelPainter::limitTo (juce::Rectangle<int> area)
+{
+    limit = area.getIntersection ({ width, height });
+    clearClip();
+}
+
+void PixelPainter::clearClip() { setPixelClip (limit); }
 
 void PixelPainter::setPixelClip (juce::Rectangle<int> area)
 {
@@ -307,7 +314,7 @@ void PixelPainter::fillDownTo (const std::vector<juce::Point<float>>& line, floa
         auto* pixel = pixels->getLinePointer (y0) + x * stride;
         for (int y = y0; y < y1; ++y, pixel += lineStride)
         {
-            if (y == column.from)
+            if (y == column.from && column.to > column.from)
             {
                 y = column.to - 1; // the whole rows come later
                 pixel += (column.to - column.from - 1) * lineStride;

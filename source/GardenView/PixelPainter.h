@@ -29,6 +29,8 @@ public:
     /** Lets go of the image; a group left open is dropped. */
     void end();
 
+    /** Paints nothing outside area (pixels of the image) until the next begin(). */
+    void limitTo (juce::Rectangle<int> area);
     /** Only pixels inside area (in garden coordinates) are painted; until the next call. */
     void setClip (juce::Rectangle<float> area);
     void clearClip();
@@ -99,7 +101,7 @@ private:
     std::unique_ptr<juce::Image::BitmapData> pixels;
     float scale = 1.0f;
     int width = 0, height = 0;
-    juce::Rectangle<int> clip;
+    juce::Rectangle<int> limit, clip; // clip lies within limit
     float clipLeft = 0.0f, clipRight = 0.0f;
 
     juce::PixelRGB colourPixel;   // the open group's colour

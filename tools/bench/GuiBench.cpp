@@ -2,8 +2,9 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The window's frame budget: the garden's frame step, its paint at the editor's size on JUCE's
-// software renderer into an image, and the editor's whole frame. A frame at 60 Hz has 16.7 ms
-// for everything, the host's own drawing included. Read the _median rows (seven runs).
+// software renderer into an image, and the editor's whole frame, at 100 % and 200 % (the
+// argument). A frame at 60 Hz has 16.7 ms for everything, the host's own drawing included.
+// Read the _median rows (seven runs).
 #include "Editor/Editor.h"
 #include "GardenView/GardenView.h"
 #include "Theme.h"
@@ -87,11 +88,14 @@ void gardenAdvance (benchmark::State& state)
 
 void gardenPaint (benchmark::State& state)
 {
+    // at the window size in per cent given as the argument, as the window scales it
+    const float scale = (float) state.range (0) / 100.0f;
     BusyGarden busy;
-    juce::Image image (juce::Image::RGB, 1072, 470, true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::RGB, juce::roundToInt (1072 * scale), juce::roundToInt (470 * scale), true, juce::SoftwareImageType());
     for (auto _ : state)
     {
         juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
         busy.garden.paint (g);
     }
     state.counters["columns"] = (double) (busy.garden.model.newest - (std::int64_t) std::floor (busy.garden.model.scroll) + 201);
@@ -103,6 +107,7 @@ void editorFrame (benchmark::State& state)
     Processor processor;
     DisplayFeed feed;
     Editor editor (processor, feed);
+    editor.setWindowSize ((int) state.range (0));
     editor.setVisible (true);
     auto* water = processor.state.getParameter (pid::water);
     water->setValueNotifyingHost (water->convertTo0to1 (115.0f));
@@ -118,7 +123,7 @@ void editorFrame (benchmark::State& state)
     };
     for (int f = 0; f < 12 * 60; ++f)
         tick();
-    juce::Image image (juce::Image::RGB, 1100, 720, true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
     for (auto _ : state)
     {
         tick();
@@ -128,9 +133,9 @@ void editorFrame (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (editorFrame)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
+BENCHMARK (editorFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (gardenAdvance)->Unit (benchmark::kMicrosecond)->Repetitions (7)->ReportAggregatesOnly();
-BENCHMARK (gardenPaint)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
+BENCHMARK (gardenPaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
 
 int main (int argc, char** argv)
 {

@@ -1,0 +1,179 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+//
+// What a user's host pays for the window: the built VST3 loaded through JUCE's VST3 hosting,
+// its editor open in a real window (on Xvfb here), the message loop running as a host's does.
+// Two scenes of 20 seconds each:
+//   waiting  no audio, the garden waiting, as a host shows a freshly loaded plug-in;
+//   ripe     a song playing on an audio thread in real time at Water 100 %, the garden ripe.
+// Prints the CPU time of the message thread, the audio thread and the whole process, each as
+// a share of one core.
+//
+//   plenth_host_bench [--size PERCENT] [--seconds S] [--plugin PATH.vst3]
+// --plugin measures another build of the plug-in, an earlier one for instance.
+#include "support/SyntheticSong.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+double cpuSeconds (clockid_t clock)
+{
+    timespec t {};
+    clock_gettime (clock, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    if (found.isEmpty())
+        return nullptr;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], rate, blockSize, error);
+    if (instance != nullptr)
+    {
+        instance->setPlayConfigDetails (2, 2, rate, blockSize);
+        instance->prepareToPlay (rate, blockSize);
+    }
+    return instance;
+}
+
+/** Sets the window's size the way a saved project does. */
+void setWindowSize (juce::AudioPluginInstance& plugin, int percent)
+{
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (xml == nullptr)
+        return;
+    xml->setAttribute ("windowSize", percent);
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    plugin.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+/** Plays audio through the plug-in in blocks from position on, looping. */
+void play (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& song, int& position, int samples)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int done = 0; done < samples; done += blockSize)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, song, ch, position, blockSize);
+        plugin.processBlock (block, midi);
+        position = (position + blockSize) % (song.getNumSamples() - blockSize);
+    }
+}
+
+struct Shares
+{
+    double messageThread, audioThread, process;
+};
+
+/** Runs the message loop for seconds with the editor open, while audio (if any) plays in real
+    time on a thread of its own. */
+Shares measure (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>* song, int& position, double seconds)
+{
+    std::atomic<bool> running { true };
+    std::atomic<double> audioCpu { 0.0 };
+    std::thread audio;
+    if (song != nullptr)
+    {
+        audio = std::thread ([&]
+                             {
+            const double start = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+            auto next = std::chrono::steady_clock::now();
+            const auto period = std::chrono::microseconds ((long long) (1.0e6 * blockSize / rate));
+            while (running.load())
+            {
+                play (plugin, *song, position, blockSize);
+                next += period;
+                std::this_thread::sleep_until (next);
+            }
+            audioCpu = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - start; });
+    }
+
+    const double thread0 = cpuSeconds (CLOCK_THREAD_CPUTIME_ID), process0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+    const auto wall0 = std::chrono::steady_clock::now();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (1000.0 * seconds));
+    const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
+    const double thread = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - thread0, process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process0;
+    running = false;
+    if (audio.joinable())
+        audio.join();
+    return { thread / wall, audioCpu.load() / wall, process / wall };
+}
+
+void print (const char* scene, const Shares& s)
+{
+    std::printf ("%-8s message thread %5.1f %%   audio thread %5.1f %%   process %5.1f %%  (of one core)\n", scene, 100.0 * s.messageThread,
+                 100.0 * s.audioThread, 100.0 * s.process);
+    std::fflush (stdout);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    int size = 100;
+    double seconds = 20.0;
+    juce::File bundle (PLENTH_VST3_BUNDLE);
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        if (juce::String (argv[i]) == "--size")
+            size = std::atoi (argv[i + 1]);
+        else if (juce::String (argv[i]) == "--seconds")
+            seconds = std::atof (argv[i + 1]);
+        else if (juce::String (argv[i]) == "--plugin")
+            bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
+    }
+
+    // the user's own window size stays out of the figures
+    char folder[] = "/tmp/plenth-bench-config-XXXXXX";
+    if (mkdtemp (folder) != nullptr)
+        setenv ("XDG_CONFIG_HOME", folder, 1);
+    juce::ScopedJuceInitialiser_GUI juce;
+    // Xvfb runs no window manager: the atoms a window's hints name are unknown to it
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    auto plugin = loadPlugin (bundle);
+    if (plugin == nullptr)
+    {
+        std::fprintf (stderr, "cannot load %s\n", bundle.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    setWindowSize (*plugin, size);
+    std::printf ("KOV Plenth's window at %d %%, %.0f s a scene, VST3 through JUCE's hosting\n", size, seconds);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    int position = 0;
+    print ("waiting", measure (*plugin, nullptr, position, seconds));
+
+    // Water at 100 %, a minute of the song learned, ten seconds played for the garden to ripen
+    if (auto* water = plugin->getParameters()[0])
+        water->setValueNotifyingHost (100.0f / 130.0f);
+    const auto song = plenth::syntheticSong (rate, 60.0);
+    play (*plugin, song, position, song.getNumSamples() - blockSize);
+    measure (*plugin, &song, position, 10.0);
+    print ("ripe", measure (*plugin, &song, position, seconds));
+
+    editor->removeFromDesktop();
+    editor.reset();
+    return 0;
+}
