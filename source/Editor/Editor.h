@@ -75,7 +75,7 @@ public:
     // written by refresh, drawn by paint
     juce::String shortTermText, integratedText, truePeakText, statusText;
     juce::TooltipWindow tooltipWindow { this, 600 };
-    int framesShown = 0; // frames the timer advanced the garden for
+    int framesShown = 0;               // frames the timer advanced the garden for
     std::array<juce::String, 4> shown; // the texts as last drawn: readouts and status
 
 private:

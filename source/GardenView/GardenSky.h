@@ -12,8 +12,8 @@ namespace plenth::garden
 {
 
 constexpr int numClouds = 3;
-constexpr float sunDiscRadius = 28.0f;  // inside the rays, which start 36 pixels out
-constexpr float sunReach = 62.0f;       // beyond the longest ray's end and half its width
+constexpr float sunDiscRadius = 28.0f; // inside the rays, which start 36 pixels out
+constexpr float sunReach = 62.0f;      // beyond the longest ray's end and half its width
 
 inline juce::Point<float> sunCentre (float gardenWidth) { return { gardenWidth - 170.0f, 74.0f }; }
 

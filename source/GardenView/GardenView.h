@@ -4,8 +4,8 @@
 
 #include "GardenModel.h"
 #include "PixelPainter.h"
-#include "Theme/CachedPicture.h"
 #include "Processor/Parameters.h"
+#include "Theme/CachedPicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -92,8 +92,8 @@ private:
     };
     StillLook lastStill;
     double lastFrameTime = 0.0;
-    bool skyOnly = false;                    // since the last paint only the sky moved ...
-    juce::RectangleList<int> skyAreas;       // ... in these areas
+    bool skyOnly = false;              // since the last paint only the sky moved ...
+    juce::RectangleList<int> skyAreas; // ... in these areas
 
     StillLook stillLook() const;
     /** Asks the screen for the frame: all of it, or where only the sky moved, only there. */

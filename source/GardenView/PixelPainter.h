@@ -104,13 +104,13 @@ private:
     juce::Rectangle<int> limit, clip; // clip lies within limit
     float clipLeft = 0.0f, clipRight = 0.0f;
 
-    juce::PixelRGB colourPixel;   // the open group's colour
-    float alphaScale = 256.0f;    // ... its opacity, 0..256
+    juce::PixelRGB colourPixel; // the open group's colour
+    float alphaScale = 256.0f;  // ... its opacity, 0..256
     bool opaque = true;
-    bool direct = true;           // its shapes go straight onto the pixels
-    std::vector<float> coverage;  // one row of a shape, 0..1 (or beyond)
-    std::vector<std::uint8_t> mask; // a translucent group's coverage, per pixel
-    std::vector<Span> spans;        // where that group's mask may be set
+    bool direct = true;                     // its shapes go straight onto the pixels
+    std::vector<float> coverage;            // one row of a shape, 0..1 (or beyond)
+    std::vector<std::uint8_t> mask;         // a translucent group's coverage, per pixel
+    std::vector<Span> spans;                // where that group's mask may be set
     std::vector<juce::Point<float>> points; // a curve cut into straight pieces
     std::vector<Piece> pieces;
     std::vector<std::uint8_t> colourBytes; // the group's colour, pixel after pixel, as a row of bytes

@@ -1,8 +1,8 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Processor.h"
-#include "WindowSize.h"
 #include "Editor/Editor.h"
+#include "WindowSize.h"
 
 #include <cmath>
 

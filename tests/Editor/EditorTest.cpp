@@ -324,7 +324,8 @@ TEST_F (EditorWindow, PicturesAtSeventyFiveAndTwoHundredPercent)
         savePicture (image, "window-" + juce::String (percent));
         const float s = (float) percent / 100.0f;
         ASSERT_EQ (image.getWidth(), juce::roundToInt (1100 * s));
-        const auto at = [s] (int x, int y) { return juce::Point<int> (juce::roundToInt ((float) x * s), juce::roundToInt ((float) y * s)); };
+        const auto at = [s] (int x, int y)
+        { return juce::Point<int> (juce::roundToInt ((float) x * s), juce::roundToInt ((float) y * s)); };
         EXPECT_TRUE (looksLike (image, at (4, 700).x, at (4, 700).y, theme::colour::bg, 2)) << percent;
         EXPECT_TRUE (looksLike (image, at (500, 480).x, at (500, 480).y, juce::Colour (0xff6a4a31), 40)) << "soil, " << percent;
     }

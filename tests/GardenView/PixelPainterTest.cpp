@@ -57,8 +57,12 @@ TEST (PixelPainter, ShapesCoverTheirArea)
         std::function<void (PixelPainter&)> draw;
         double area;
     } cases[] = {
-        { "a circle", [] (PixelPainter& p) { p.fillEllipse ({ 10.3f, 12.6f, 20.0f, 20.0f }, white); }, juce::MathConstants<double>::pi * 100.0 },
-        { "a flat ellipse", [] (PixelPainter& p) { p.fillEllipse ({ 4.0f, 20.0f, 50.0f, 8.0f }, white); }, juce::MathConstants<double>::pi * 25.0 * 4.0 },
+        { "a circle", [] (PixelPainter& p)
+          { p.fillEllipse ({ 10.3f, 12.6f, 20.0f, 20.0f }, white); },
+          juce::MathConstants<double>::pi * 100.0 },
+        { "a flat ellipse", [] (PixelPainter& p)
+          { p.fillEllipse ({ 4.0f, 20.0f, 50.0f, 8.0f }, white); },
+          juce::MathConstants<double>::pi * 25.0 * 4.0 },
         { "a slanted line", [] (PixelPainter& p)
           {
               p.startGroup (white);
@@ -73,7 +77,9 @@ TEST (PixelPainter, ShapesCoverTheirArea)
               p.finishGroup();
           },
           2.5 * 50.4 },
-        { "under a line to a base", [] (PixelPainter& p) { p.fillDownTo ({ { 5.0f, 40.0f }, { 25.0f, 20.0f }, { 45.0f, 40.0f } }, 50.5f, white); }, 40.0 * 10.5 + 400.0 },
+        { "under a line to a base", [] (PixelPainter& p)
+          { p.fillDownTo ({ { 5.0f, 40.0f }, { 25.0f, 20.0f }, { 45.0f, 40.0f } }, 50.5f, white); },
+          40.0 * 10.5 + 400.0 },
     };
     for (const auto& c : cases)
     {
@@ -140,6 +146,7 @@ TEST (PixelPainter, ALineLessThanARowAboveItsBaseStillFills)
 {
     // the line in one row and the base in the next: no row is covered whole
     Canvas canvas (40, 20);
-    canvas.paint ([] (PixelPainter& p) { p.fillDownTo ({ { 2.0f, 9.3f }, { 38.0f, 9.6f } }, 10.8f, white); });
+    canvas.paint ([] (PixelPainter& p)
+                  { p.fillDownTo ({ { 2.0f, 9.3f }, { 38.0f, 9.6f } }, 10.8f, white); });
     EXPECT_NEAR (canvas.covered(), 36.0 * (10.8 - 9.45), 1.0);
 }

@@ -12,7 +12,8 @@ namespace plenth::test
     before a window goes on the screen. */
 inline void ignoreXErrors()
 {
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    XSetErrorHandler ([] (Display*, XErrorEvent*)
+                      { return 0; });
 }
 
 } // namespace plenth::test

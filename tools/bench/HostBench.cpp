@@ -147,7 +147,8 @@ int main (int argc, char** argv)
         setenv ("XDG_CONFIG_HOME", folder, 1);
     juce::ScopedJuceInitialiser_GUI juce;
     // Xvfb runs no window manager: the atoms a window's hints name are unknown to it
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    XSetErrorHandler ([] (Display*, XErrorEvent*)
+                      { return 0; });
 
     auto plugin = loadPlugin (bundle);
     if (plugin == nullptr)
