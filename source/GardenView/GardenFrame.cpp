@@ -140,9 +140,7 @@ void GardenView::paintScene (juce::Graphics& g, float scale, float sun)
         paintMeadow();
         painter.clearClip();
     }
-    const auto moodStep = backdropLook.mood;
-    grassPicture.paint (g, scale, { 0.0f, model.groundLine() - 8.0f, (float) getWidth(), 14.0f }, moodStep, [this, moodStep] (juce::Graphics& p)
-                        { paintGrass (p, moodStep); });
+    paintGrass (backdropLook.mood);
     if (model.alive)
     {
         painter.setClip (plantArea);

@@ -212,19 +212,16 @@ void GardenView::paintMeadow()
                         juce::Colour (0xff2f7a3c).interpolatedWith (thirstyCol, 0.85f * model.thirst).interpolatedWith (deadCol, model.tooLoud).withAlpha (0.5f));
 }
 
-void GardenView::paintGrass (juce::Graphics& g, float mood) const
+void GardenView::paintGrass (float mood)
 {
+    // a band of blades along the ground line, four pixels deep
     const auto w = (float) getWidth();
     const float ground = model.groundLine();
-    juce::Path grass;
-    grass.startNewSubPath (0.0f, ground);
+    std::vector<juce::Point<float>> blades;
     for (float x = 0.0f; x <= w; x += 6.0f)
-        grass.lineTo (x, ground - 3.0f - 2.0f * std::sin (0.7f * x));
-    grass.lineTo (w, ground + 4.0f);
-    grass.lineTo (0.0f, ground + 4.0f);
-    grass.closeSubPath();
-    g.setColour (grassDark.interpolatedWith (deadCol, 0.6f * mood));
-    g.fillPath (grass);
+        blades.push_back ({ x, ground - 3.0f - 2.0f * std::sin (0.7f * x) });
+    blades.push_back ({ w, ground + 4.0f });
+    painter.fillDownTo (blades, ground + 4.0f, grassDark.interpolatedWith (deadCol, 0.6f * mood));
 }
 
 void GardenView::paintPlants (juce::Colour flowerColour)

@@ -104,7 +104,7 @@ private:
     BackdropLook currentBackdropLook (float scale, float sun) const;
     void drawBackdrop (const BackdropLook&);
     // the parts of the picture that seldom change, kept as they were last drawn
-    CachedPicture<float> grassPicture, gaugePicture;
+    CachedPicture<float> gaugePicture;
     CachedPicture<std::pair<float, juce::Point<float>>> canPicture;
     CachedPicture<std::pair<juce::String, State>> statusPicture;
     CachedPicture<int> signPicture;
@@ -126,7 +126,7 @@ private:
     void paintSoil (juce::Graphics&) const;
     void paintRoots();
     void paintMeadow();
-    void paintGrass (juce::Graphics&, float mood) const;
+    void paintGrass (float mood);
     void paintPlants (juce::Colour flowerColour);
     void paintSparkles();
     void paintPuddle();

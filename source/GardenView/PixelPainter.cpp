@@ -32,6 +32,7 @@ void PixelPainter::begin (juce::Image& image, float pixelScale)
     limit = { width, height };
     clearClip();
     coverage.resize ((size_t) width + 8); // room for a block of four past the last pixel
+    opacities.resize ((size_t) width + 8);
     colourBytes.resize (3 * (size_t) width);
     // finishGroup() leaves the mask empty behind it, so only a new size clears it
     if (mask.size() != (size_t) width * (size_t) height)
@@ -113,16 +114,18 @@ void PixelPainter::take (int y, int x0, int x1)
     const float* c = coverage.data() - x0;
     if (direct)
     {
-        auto* row = pixels->getLinePointer (y);
+        // the opacities first, four at a time, then the pixels they touch
+        const int n = x1 - x0;
+        int* rowOpacities = opacities.data();
+        const float scaleBy = alphaScale;
+        for (int i = 0; i < n; ++i)
+            rowOpacities[i] = (int) (std::clamp (c[x0 + i], 0.0f, 1.0f) * scaleBy + 0.5f);
+        auto* pixel = pixels->getLinePointer (y) + x0 * pixels->pixelStride;
         const int stride = pixels->pixelStride;
         const auto colour = colourPixel;
-        const float opacity = alphaScale;
-        for (int x = x0; x < x1; ++x)
-        {
-            const int a = (int) (std::min (c[x], 1.0f) * opacity + 0.5f);
-            if (a > 0)
-                lay (*reinterpret_cast<juce::PixelRGB*> (row + x * stride), colour, a);
-        }
+        for (int i = 0; i < n; ++i, pixel += stride)
+            if (rowOpacities[i] > 0)
+                lay (*reinterpret_cast<juce::PixelRGB*> (pixel), colour, rowOpacities[i]);
         return;
     }
 
@@ -182,6 +185,7 @@ void PixelPainter::addEllipseOutline (juce::Rectangle<float> area, float outline
     const float outerX = rx + reach, outerY = ry + reach, innerX = rx - reach, innerY = ry - reach;
     const int y0 = std::max (clip.getY(), (int) std::floor (centre.y - outerY)), y1 = std::min (clip.getBottom(), (int) std::ceil (centre.y + outerY));
     const float inverseRx = 1.0f / rx, inverseRx2 = inverseRx * inverseRx;
+    const bool circle = rx == ry;
     for (int y = y0; y < y1; ++y)
     {
         const float dy = (float) y + 0.5f - centre.y;
@@ -212,16 +216,31 @@ void PixelPainter::addEllipseOutline (juce::Rectangle<float> area, float outline
             const float first = (float) from + 0.5f - centre.x;
             float* c = coverage.data();
             const int blocks = (to - from + 3) / 4;
-            for (int b = 0; b < blocks; ++b)
+            if (circle)
             {
-                for (int k = 0; k < 4; ++k)
+                // a circle's edge is simply its radius from the middle
+                for (int b = 0; b < blocks; ++b)
                 {
-                    const int i = 4 * b + k;
-                    const float u = (first + (float) i) * inverseRx;
-                    const float f = u * u + vv - 1.0f;
-                    const float gradient = std::max (2.0f * std::sqrt (u * u * inverseRx2 + gy), 1.0e-6f);
-                    const float distance = f / gradient;
-                    c[i] = filled ? 0.5f - distance : halfWidth + 0.5f - std::abs (distance);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        const float dx = first + (float) (4 * b + k);
+                        const float distance = std::sqrt (dx * dx + dy * dy) - rx;
+                        c[4 * b + k] = filled ? 0.5f - distance : halfWidth + 0.5f - std::abs (distance);
+                    }
+                }
+            }
+            else
+            {
+                for (int b = 0; b < blocks; ++b)
+                {
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        const float u = (first + (float) (4 * b + k)) * inverseRx;
+                        const float f = u * u + vv - 1.0f;
+                        const float gradient = std::max (2.0f * std::sqrt (u * u * inverseRx2 + gy), 1.0e-6f);
+                        const float distance = f / gradient;
+                        c[4 * b + k] = filled ? 0.5f - distance : halfWidth + 0.5f - std::abs (distance);
+                    }
                 }
             }
             take (y, from, to);

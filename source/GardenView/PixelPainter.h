@@ -109,6 +109,7 @@ private:
     bool opaque = true;
     bool direct = true;                     // its shapes go straight onto the pixels
     std::vector<float> coverage;            // one row of a shape, 0..1 (or beyond)
+    std::vector<int> opacities;             // ... as opacities, 0..256
     std::vector<std::uint8_t> mask;         // a translucent group's coverage, per pixel
     std::vector<Span> spans;                // where that group's mask may be set
     std::vector<juce::Point<float>> points; // a curve cut into straight pieces

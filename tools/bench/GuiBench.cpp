@@ -94,6 +94,11 @@ void gardenPaint (benchmark::State& state)
     juce::Image image (juce::Image::RGB, juce::roundToInt (1072 * scale), juce::roundToInt (470 * scale), true, juce::SoftwareImageType());
     for (auto _ : state)
     {
+        // a frame step of no time, untimed: the garden asks for a whole new frame, as each
+        // frame of a live garden does, with nothing moved
+        state.PauseTiming();
+        busy.garden.advance (busy.now);
+        state.ResumeTiming();
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         busy.garden.paint (g);
