@@ -289,45 +289,36 @@ void GardenView::paintPlants (juce::Colour flowerColour)
         plants.push_back (plant);
     }
 
-    // Back to front as the window has always shown them: buds, hearts, petals, then the leaves
-    // and the stems over them, each colour's shapes at once.
-    painter.startUnion (juce::Colour (0xff5e4128).withAlpha (model.tooLoud));
+    // Plant by plant, as a plant grows: its stem, its leaf over the stem, then its flower (five
+    // petals, each laid on its own, and the heart over them) or its dead bud.
+    std::array<juce::Colour, 6> stems, leaves;
+    for (size_t c = 0; c < stems.size(); ++c)
+    {
+        stems[c] = wilted (stemGreens[c], 0.85f * model.thirst, model.tooLoud);
+        leaves[c] = wilted (leafGreens[c], 0.8f * model.thirst, model.tooLoud);
+    }
     for (const auto& p : plants)
-        if (p.bud)
-            painter.addEllipse (ellipseAround (p.top, 4.0f, 4.0f));
-    painter.finishGroup();
-    painter.startGroup (juce::Colour (0xfffff2a8));
-    for (const auto& p : plants)
+    {
+        painter.startGroup (stems[p.look.k % 6]);
+        painter.addQuadratic (p.base, p.bend, p.top, stemWidth);
+        painter.finishGroup();
+        if (! p.leaf.isEmpty())
+            painter.fillEllipse (p.leaf, leaves[(p.look.k / 7) % 6]);
         if (p.petal > 0.0f)
-            painter.addEllipse (ellipseAround (p.top, 0.9f * p.petal, 0.9f * p.petal));
-    painter.finishGroup();
-    // Petals overlap their neighbours' in one colour, so laying the almost opaque colour twice
-    // there moves a pixel by under 8 levels: not worth gathering them.
-    painter.startGroup (flowerColour.withAlpha (0.95f));
-    for (const auto& p : plants)
-    {
-        for (int n = 0; n < 5 && p.petal > 0.0f; ++n)
         {
-            const float a = p.look.flowerTurn() + (float) n * twoPi / 5.0f;
-            painter.addEllipse (ellipseAround (p.top + juce::Point<float> (std::cos (a), std::sin (a)) * (0.8f * p.petal), 1.3f * p.petal, 1.3f * p.petal));
+            painter.startGroup (flowerColour.withAlpha (0.95f));
+            for (int n = 0; n < 5; ++n)
+            {
+                const float a = p.look.flowerTurn() + (float) n * twoPi / 5.0f;
+                painter.addEllipse (ellipseAround (p.top + juce::Point<float> (std::cos (a), std::sin (a)) * (0.8f * p.petal), 1.3f * p.petal, 1.3f * p.petal));
+            }
+            painter.finishGroup();
+            painter.fillEllipse (ellipseAround (p.top, 0.9f * p.petal, 0.9f * p.petal), juce::Colour (0xfffff2a8));
         }
-    }
-    painter.finishGroup();
-    for (size_t c = 0; c < leafGreens.size(); ++c)
-    {
-        painter.startGroup (wilted (leafGreens[c], 0.8f * model.thirst, model.tooLoud));
-        for (const auto& p : plants)
-            if ((p.look.k / 7) % 6 == c && ! p.leaf.isEmpty())
-                painter.addEllipse (p.leaf);
-        painter.finishGroup();
-    }
-    for (size_t c = 0; c < stemGreens.size(); ++c)
-    {
-        painter.startGroup (wilted (stemGreens[c], 0.85f * model.thirst, model.tooLoud));
-        for (const auto& p : plants)
-            if (p.look.k % 6 == c)
-                painter.addQuadratic (p.base, p.bend, p.top, stemWidth);
-        painter.finishGroup();
+        else if (p.bud)
+        {
+            painter.fillEllipse (ellipseAround (p.top, 4.0f, 4.0f), juce::Colour (0xff5e4128).withAlpha (model.tooLoud));
+        }
     }
 }
 

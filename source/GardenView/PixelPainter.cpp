@@ -75,8 +75,6 @@ void PixelPainter::startGroup (juce::Colour colour)
 {
     jassert (spans.empty());
     colourPixel.setARGB (255, colour.getRed(), colour.getGreen(), colour.getBlue());
-    for (size_t i = 0; i < colourBytes.size(); i += 3)
-        std::memcpy (colourBytes.data() + i, &colourPixel, 3);
     alphaScale = colour.getFloatAlpha() * 256.0f;
     opaque = colour.isOpaque();
     direct = true;
@@ -374,6 +372,9 @@ void PixelPainter::fillDownTo (const std::vector<juce::Point<float>>& line, floa
 void PixelPainter::layRun (std::uint8_t* pixel, int count, int a)
 {
     // byte by byte, the colour's bytes repeating with the pixels', so it runs many at a time
+    if (std::memcmp (colourBytes.data(), &colourPixel, 3) != 0)
+        for (size_t i = 0; i < colourBytes.size(); i += 3)
+            std::memcpy (colourBytes.data() + i, &colourPixel, 3);
     const auto* colour = colourBytes.data();
     const int keep = 256 - a, n = 3 * count;
     for (int i = 0; i < n; ++i)
