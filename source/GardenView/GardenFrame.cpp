@@ -96,12 +96,17 @@ void GardenView::repaintChanges()
     }
     else
     {
-        for (double t : { lastFrameTime, model.time })
-            garden::forEachSkyMover ((float) getWidth(), t, [this] (juce::Rectangle<float> area)
-                                     {
-                                         const auto pixels = area.getSmallestIntegerContainer().getIntersection (getLocalBounds());
-                                         skyAreas.add (pixels);
-                                         repaint (pixels); });
+        // each mover's area where it was and where it is, as one rectangle: few rectangles
+        // are few copies to the screen
+        std::vector<juce::Rectangle<float>> before;
+        garden::forEachSkyMover ((float) getWidth(), lastFrameTime, [&before] (juce::Rectangle<float> area)
+                                 { before.push_back (area); });
+        size_t n = 0;
+        garden::forEachSkyMover ((float) getWidth(), model.time, [&] (juce::Rectangle<float> area)
+                                 {
+                                     const auto pixels = area.getUnion (before[n++]).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+                                     skyAreas.add (pixels);
+                                     repaint (pixels); });
     }
     lastStill = still;
     lastFrameTime = model.time;
