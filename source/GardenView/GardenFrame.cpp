@@ -130,6 +130,13 @@ void GardenView::drawBackdrop (const BackdropLook& look)
     paintSoil (g);
 }
 
+template <typename Key, typename Draw>
+void GardenView::layPicture (CachedPicture<Key>& picture, float scale, juce::Rectangle<float> area, const Key& key, Draw&& draw)
+{
+    const auto& image = picture.update (scale, area, key, std::forward<Draw> (draw));
+    painter.layPicture (image, picture.pixelOrigin());
+}
+
 void GardenView::paintScene (juce::Graphics& g, float scale, float sun)
 {
     // The sun's rays and the clouds pass over the sky only, never the hills, so they can go
@@ -159,26 +166,26 @@ void GardenView::paintScene (juce::Graphics& g, float scale, float sun)
 
     const float water = controls.waterPercent();
     const float gaugeLeft = (float) getWidth() - 66.0f;
-    gaugePicture.paint (g, scale, juce::Rectangle<float>::leftTopRightBottom (gaugeLeft - 44.0f, 18.0f, gaugeLeft + 52.0f, model.groundLine() + 6.0f), water,
-                        [this, water] (juce::Graphics& p)
-                        { paintGauge (p, water); });
+    layPicture (gaugePicture, scale, juce::Rectangle<float>::leftTopRightBottom (gaugeLeft - 44.0f, 18.0f, gaugeLeft + 52.0f, model.groundLine() + 6.0f), water,
+                [this, water] (juce::Graphics& p)
+                { paintGauge (p, water); });
     const auto canPlace = juce::AffineTransform::rotation (model.tilt).translated (model.canPos);
-    canPicture.paint (g, scale, juce::Rectangle<float> (-42.0f, -50.0f, 112.0f, 88.0f).transformedBy (canPlace).getSmallestIntegerContainer().toFloat(),
-                      std::make_pair (model.tilt, model.canPos), [this] (juce::Graphics& p)
-                      { drawCan (p); });
+    layPicture (canPicture, scale, juce::Rectangle<float> (-42.0f, -50.0f, 112.0f, 88.0f).transformedBy (canPlace).getSmallestIntegerContainer().toFloat(),
+                std::make_pair (model.tilt, model.canPos), [this] (juce::Graphics& p)
+                { drawCan (p); });
     if (model.alive)
     {
         const auto message = model.statusMessage();
-        statusPicture.paint (g, scale, { 186.0f, 12.0f, statusWidth (message) + 54.0f, 36.0f }, std::make_pair (message, model.state()),
-                             [this] (juce::Graphics& p)
-                             { paintStatus (p); });
+        layPicture (statusPicture, scale, { 186.0f, 12.0f, statusWidth (message) + 54.0f, 36.0f }, std::make_pair (message, model.state()),
+                    [this] (juce::Graphics& p)
+                    { paintStatus (p); });
     }
     else
     {
         // the board and its post
         const juce::Rectangle<float> sign ((float) getWidth() / 2.0f - 204.0f, model.groundLine() - 144.0f, 408.0f, 158.0f);
-        signPicture.paint (g, scale, sign, 0, [this] (juce::Graphics& p)
-                           { paintWaitingSign (p); });
+        layPicture (signPicture, scale, sign, 0, [this] (juce::Graphics& p)
+                    { paintWaitingSign (p); });
     }
     paintHints (g, water);
 }

@@ -115,6 +115,9 @@ private:
     void drawFrame (juce::Rectangle<int> area, float scale, float sun);
     /** The moving parts and the overlays, over the still layers in g (scaled by scale). */
     void paintScene (juce::Graphics& g, float scale, float sun);
+    /** Lays a kept picture of area over the frame, drawn again first if its key changed. */
+    template <typename Key, typename Draw>
+    void layPicture (CachedPicture<Key>& picture, float scale, juce::Rectangle<float> area, const Key& key, Draw&& draw);
     /** The width of message in the status pill's font. */
     float statusWidth (const juce::String& message);
 

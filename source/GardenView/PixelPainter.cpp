@@ -158,6 +158,28 @@ void PixelPainter::finishGroup()
     spans.clear();
 }
 
+void PixelPainter::layPicture (const juce::Image& picture, juce::Point<int> at)
+{
+    jassert (picture.getFormat() == juce::Image::ARGB);
+    const auto area = juce::Rectangle<int> (at.x, at.y, picture.getWidth(), picture.getHeight()).getIntersection (clip);
+    if (area.isEmpty())
+        return;
+    const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
+    const int stride = pixels->pixelStride;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto* from = reinterpret_cast<const juce::PixelARGB*> (source.getPixelPointer (area.getX() - at.x, y - at.y));
+        auto* to = pixels->getLinePointer (y) + area.getX() * stride;
+        for (int x = area.getX(); x < area.getRight(); ++x, ++from, to += stride)
+        {
+            // most of a picture's box is clear: those pixels cost one test
+            const auto alpha = from->getAlpha();
+            if (alpha != 0)
+                reinterpret_cast<juce::PixelRGB*> (to)->blend (*from);
+        }
+    }
+}
+
 void PixelPainter::fillEllipse (juce::Rectangle<float> area, juce::Colour colour)
 {
     startGroup (colour);

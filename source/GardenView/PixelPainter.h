@@ -56,6 +56,9 @@ public:
         and the level base below it, in colour; the open group is left alone. */
     void fillDownTo (const std::vector<juce::Point<float>>& line, float base, juce::Colour colour);
 
+    /** Lays picture (ARGB, premultiplied) with its top left at pixel at, as it is. */
+    void layPicture (const juce::Image& picture, juce::Point<int> at);
+
     /** A single shape in its own colour. */
     void fillEllipse (juce::Rectangle<float> area, juce::Colour colour);
 

@@ -29,9 +29,20 @@ public:
     template <typename Draw>
     void paint (juce::Graphics& g, float scale, juce::Rectangle<float> area, const Key& key, Draw&& draw)
     {
+        const auto& picture = update (scale, area, key, std::forward<Draw> (draw));
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // a copy: never between pixels
+        g.drawImageTransformed (picture, juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / scale));
+    }
+
+    /** The picture of area at scale, drawn again first as paint() draws it; its top left
+        pixel lies at origin() on the screen's pixel grid. */
+    template <typename Draw>
+    const juce::Image& update (float scale, juce::Rectangle<float> area, const Key& key, Draw&& draw)
+    {
         // the picture starts on a whole pixel of the screen and carries the fraction inside
         const auto pixels = area * scale;
-        const juce::Point<int> origin ((int) std::floor (pixels.getX()), (int) std::floor (pixels.getY()));
+        origin = { (int) std::floor (pixels.getX()), (int) std::floor (pixels.getY()) };
         if (! (image.isValid() && key == drawnKey && scale == drawnScale && area == drawnArea))
         {
             const int w = (int) std::ceil (pixels.getRight()) - origin.x, h = (int) std::ceil (pixels.getBottom()) - origin.y;
@@ -43,14 +54,15 @@ public:
             drawnScale = scale;
             drawnArea = area;
         }
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // a copy: never between pixels
-        g.drawImageTransformed (image, juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / scale));
+        return image;
     }
+
+    juce::Point<int> pixelOrigin() const { return origin; }
 
 private:
     bool opaque;
     juce::Image image;
+    juce::Point<int> origin;
     Key drawnKey {};
     float drawnScale = 0.0f;
     juce::Rectangle<float> drawnArea;
