@@ -212,16 +212,21 @@ void GardenView::paintMeadow()
                         juce::Colour (0xff2f7a3c).interpolatedWith (thirstyCol, 0.85f * model.thirst).interpolatedWith (deadCol, model.tooLoud).withAlpha (0.5f));
 }
 
-void GardenView::paintGrass (float mood)
+void GardenView::placeGrass()
 {
-    // a band of blades along the ground line, four pixels deep
+    // a band of blades along the ground line, four pixels deep; it moves only with the size
     const auto w = (float) getWidth();
     const float ground = model.groundLine();
-    std::vector<juce::Point<float>> blades;
+    grassBlades.clear();
     for (float x = 0.0f; x <= w; x += 6.0f)
-        blades.push_back ({ x, ground - 3.0f - 2.0f * std::sin (0.7f * x) });
-    blades.push_back ({ w, ground + 4.0f });
-    painter.fillDownTo (blades, ground + 4.0f, grassDark.interpolatedWith (deadCol, 0.6f * mood));
+        grassBlades.push_back ({ x, ground - 3.0f - 2.0f * std::sin (0.7f * x) });
+    grassBlades.push_back ({ w, ground + 4.0f });
+}
+
+void GardenView::paintGrass (float mood)
+{
+    if (grassBlades.size() >= 2)
+        painter.fillDownTo (grassBlades, model.groundLine() + 4.0f, grassDark.interpolatedWith (deadCol, 0.6f * mood));
 }
 
 void GardenView::paintPlants (juce::Colour flowerColour)

@@ -33,6 +33,7 @@ GardenView::GardenView (const DisplayFeed& feed, juce::AudioProcessorValueTreeSt
 void GardenView::resized()
 {
     model.setSize ((float) getWidth(), (float) getHeight());
+    placeGrass();
 }
 
 void GardenView::advance (double nowMs)

@@ -108,7 +108,8 @@ private:
     CachedPicture<std::pair<float, juce::Point<float>>> canPicture;
     CachedPicture<std::pair<juce::String, State>> statusPicture;
     CachedPicture<int> signPicture;
-    juce::String measuredStatus; // the status message whose width is known
+    std::vector<juce::Point<float>> grassBlades; // the grass band's top edge, placed by resized()
+    juce::String measuredStatus;                 // the status message whose width is known
     float measuredStatusWidth = 0.0f;
 
     /** Draws the frame in area (garden coordinates): the still layers, then the scene. */
@@ -129,6 +130,7 @@ private:
     void paintSoil (juce::Graphics&) const;
     void paintRoots();
     void paintMeadow();
+    void placeGrass();
     void paintGrass (float mood);
     void paintPlants (juce::Colour flowerColour);
     void paintSparkles();
