@@ -206,18 +206,27 @@ void PixelPainter::addEllipseOutline (juce::Rectangle<float> area, float outline
     const int y0 = std::max (clip.getY(), (int) std::floor (centre.y - outerY)), y1 = std::min (clip.getBottom(), (int) std::ceil (centre.y + outerY));
     const float inverseRx = 1.0f / rx, inverseRx2 = inverseRx * inverseRx;
     const bool circle = rx == ry;
+    // A small filled shape (a petal, a leaf, a drop) is measured across its whole box: working
+    // out each row's span would cost more than the few pixels it saves.
+    const bool small = filled && outerX <= 8.0f;
+    const int boxX0 = std::max (clip.getX(), (int) std::floor (centre.x - outerX)), boxX1 = std::min (clip.getRight(), (int) std::ceil (centre.x + outerX));
     for (int y = y0; y < y1; ++y)
     {
         const float dy = (float) y + 0.5f - centre.y;
-        const float across = 1.0f - (dy / outerY) * (dy / outerY);
-        if (across <= 0.0f)
-            continue;
-        const float halfSpan = outerX * std::sqrt (across);
-        const int x0 = std::max (clip.getX(), (int) std::floor (centre.x - halfSpan)), x1 = std::min (clip.getRight(), (int) std::ceil (centre.x + halfSpan));
+        int x0 = boxX0, x1 = boxX1;
+        if (! small)
+        {
+            const float across = 1.0f - (dy / outerY) * (dy / outerY);
+            if (across <= 0.0f)
+                continue;
+            const float halfSpan = outerX * std::sqrt (across);
+            x0 = std::max (clip.getX(), (int) std::floor (centre.x - halfSpan));
+            x1 = std::min (clip.getRight(), (int) std::ceil (centre.x + halfSpan));
+        }
         if (x0 >= x1)
             continue;
         int insideFrom = x1, insideTo = x1;
-        if (innerX > 0.0f && innerY > 0.0f && std::abs (dy) < innerY)
+        if (! small && innerX > 0.0f && innerY > 0.0f && std::abs (dy) < innerY)
         {
             const float innerHalfSpan = innerX * std::sqrt (1.0f - (dy / innerY) * (dy / innerY));
             insideFrom = std::max (x0, (int) std::ceil (centre.x - innerHalfSpan));
@@ -265,7 +274,7 @@ void PixelPainter::addEllipseOutline (juce::Rectangle<float> area, float outline
             }
             take (y, from, to);
         };
-        if (filled && insideTo - insideFrom < 8)
+        if (small || (filled && insideTo - insideFrom < 8))
         {
             measure (x0, x1); // a narrow inside is not worth a pass of its own
             continue;
