@@ -7,6 +7,7 @@ set(PLENTH_ENGINE_SOURCES
     source/Engine/Voicing.h
     source/Engine/VectorMaths.h
     source/Engine/DelayLine.h
+    source/Engine/DamagedSamples.h
     source/Engine/Biquad.cpp source/Engine/Biquad.h
     source/Engine/LoudnessMeter.cpp source/Engine/LoudnessMeter.h
     source/Engine/TruePeak.cpp source/Engine/TruePeak.h

@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Engine.h"
+#include "DamagedSamples.h"
 #include "DelayLine.h"
 #include "Voicing.h"
 
@@ -9,12 +10,6 @@
 
 namespace plenth
 {
-namespace
-{
-    // A sample the wet path and the meters can digest: NaN and infinity would stick in
-    // every recursive filter for good, so they count as silence there.
-    inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
-} // namespace
 
 //==============================================================================
 Engine::Engine()
@@ -96,6 +91,12 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const Params& params, bo
 
 void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn) noexcept
 {
+    // NaN and infinity would stick in every recursive filter and meter for good, and a few
+    // huge samples would be learned as a loud track: damage is silence from here on, in the
+    // output too.
+    for (float* channel : { chunk.ch0, chunk.ch1 })
+        silenceDamagedSamples (channel, chunk.length);
+
     const float* input[2] = { chunk.ch0, chunk.ch1 };
 
     // Meters that take a chunk together are fed as a pair, which is faster and the same.
@@ -211,7 +212,7 @@ void Engine::shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept
         g += (target - g) * (1.0f - gc);
         sumOfGains += g;
 
-        const Double2 toned = toneFilters.process (Double2 { finiteOrZero (chunk.ch0[i]) * g, finiteOrZero (chunk.ch1[i]) * g });
+        const Double2 toned = toneFilters.process (Double2 { chunk.ch0[i] * g, chunk.ch1[i] * g });
         wet0[i] = (float) toned[0];
         wet1[i] = (float) toned[1];
         if (isCompressing)

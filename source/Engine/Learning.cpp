@@ -13,6 +13,17 @@ namespace
     double dbToPower (double db) noexcept { return std::pow (10.0, db / 10.0); }
 } // namespace
 
+Learned Learned::withinRanges() const noexcept
+{
+    // a century of listening is as much as anyone will save
+    constexpr double longestSeconds = 100.0 * 365.25 * 24.0 * 3600.0;
+    Learned l;
+    l.in = in > lowestValidLoudness && in <= highestValidLoudness ? in : NoLoudness;
+    l.loss = std::isfinite (loss) ? std::clamp (loss, 0.0, voicing::maxLossDb) : 0.0;
+    l.seconds = std::isfinite (seconds) ? std::clamp (seconds, 0.0, longestSeconds) : 0.0;
+    return l;
+}
+
 void Engine::clearLearning() noexcept
 {
     learning = {};
@@ -33,8 +44,7 @@ void Engine::forget() noexcept
 void Engine::restore (const Learned& l) noexcept
 {
     clearLearning();
-    restored = l;
-    learning = l;
+    restored = learning = l.withinRanges();
     restoreJump = true;
     publish();
 }

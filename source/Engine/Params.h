@@ -12,6 +12,9 @@ constexpr double NoLoudness = -200.0;
 
 /** A loudness (LUFS) counts as measured or learned only above this. */
 constexpr double lowestValidLoudness = -69.0;
+/** ... and no track is louder than this: a square wave at the largest sane sample (+24 dBFS)
+    in both channels measures about +28 LUFS. */
+constexpr double highestValidLoudness = 30.0;
 
 /** The parameter snapshot for one call of Engine::process. */
 struct Params
@@ -29,6 +32,11 @@ struct Learned
     double in = NoLoudness; // integrated loudness of the track, LUFS
     double loss = 0.0;      // loudness the dynamics stages take away, dB (0..20)
     double seconds = 0.0;   // seconds of audible audio heard
+
+    /** These values within their ranges: a loudness that is no measurement counts as none, a
+        loss or a time beyond its range is held at its end. What a damaged project file holds
+        passes through here before anything learns from it. */
+    Learned withinRanges() const noexcept;
 };
 
 } // namespace plenth

@@ -27,6 +27,32 @@ namespace
     const juce::Identifier learnedInCopy { "learnedPre" };
     // the window's size in per cent; a project saved before it was kept opens at 100 %
     const juce::Identifier windowSizeAttribute { "windowSize" };
+
+    // A switch keeps the value a host gave it (0.333 means off, as 0 does) and a host checks
+    // that it gets that value back; the saved value is 0 or 1, so the host's own goes beside
+    // it. An older version ignores it.
+    const juce::Identifier hostValueAttribute { "hostValue" };
+
+    void keepSwitchValues (juce::ValueTree& copy, const juce::AudioProcessor& processor)
+    {
+        for (auto* parameter : processor.getParameters())
+            if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (parameter))
+                if (const float value = parameter->getValue(); value != 0.0f && value != 1.0f)
+                    copy.getChildWithProperty ("id", toggle->paramID).setProperty (hostValueAttribute, value, nullptr);
+    }
+
+    void restoreSwitchValues (const juce::ValueTree& tree, juce::AudioProcessor& processor)
+    {
+        for (auto* parameter : processor.getParameters())
+            if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (parameter))
+            {
+                const auto saved = tree.getChildWithProperty ("id", toggle->paramID);
+                const float value = saved.getProperty (hostValueAttribute, -1.0f);
+                // only where it says what the saved switch says, so an edited file cannot disagree
+                if (value >= 0.0f && value <= 1.0f && (value >= 0.5f) == toggle->get())
+                    parameter->setValue (value);
+            }
+    }
 } // namespace
 
 void Processor::setWindowSize (int percent) noexcept
@@ -44,6 +70,7 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
         copy.setProperty (attribute.name, l.*attribute.field, nullptr);
     copy.setProperty (learnedInCopy, l.in, nullptr);
     copy.setProperty (windowSizeAttribute, windowSize(), nullptr);
+    keepSwitchValues (copy, *this);
 
     if (auto xml = copy.createXml())
         copyXmlToBinary (*xml, destData);
@@ -57,6 +84,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto tree = juce::ValueTree::fromXml (*xml);
     state.replaceState (tree);
+    restoreSwitchValues (tree, *this);
 
     // Tell the host and any open editor every value, changed or not. A damaged block can
     // carry a value that is no number at all; such a parameter returns to its default.

@@ -322,6 +322,28 @@ TEST (SavedState, RoundTripRestoresParametersAndLearnedValues)
     EXPECT_DOUBLE_EQ (l.seconds, 123.4);
 }
 
+TEST (SavedState, ASwitchSetBetweenItsEndsComesBackAsTheHostSetIt)
+{
+    // a validator sets Listen to any value from 0 to 1 and expects that value back after a
+    // save and a load; what the switch means follows JUCE's rule, on from 0.5
+    for (const float value : { 0.0f, 0.106f, 0.333f, 0.4999f, 0.5f, 0.77f, 1.0f })
+    {
+        Processor a;
+        parameter (a, pid::listen).setValueNotifyingHost (value);
+        const auto block = saved (a);
+
+        Processor b;
+        b.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (parameter (b, pid::listen).getValue(), value);
+        EXPECT_EQ (b.currentParams().listen, value >= 0.5f) << value;
+
+        // and into the same instance after the host moved the switch since
+        parameter (a, pid::listen).setValueNotifyingHost (value < 0.5f ? 0.9f : 0.1f);
+        a.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (parameter (a, pid::listen).getValue(), value);
+    }
+}
+
 TEST (SavedState, AStateSavedByThePreviousVersionLoads)
 {
     // saved by the version before the learned values lost their second copy of the loudness:

@@ -240,3 +240,93 @@ TEST (PlenthMaster, DrawsLoudnessBeforeAndAfterWithTargetAndCeiling)
     EXPECT_GT (afterNearTarget, 20);
     EXPECT_EQ (beforeNearTarget, 0);
 }
+
+namespace
+{
+/** The learned gain from plenth-master's table, in dB. */
+double learnedGain (const juce::String& output)
+{
+    return output.fromFirstOccurrenceOf ("learned gain", false, false).trim().getDoubleValue();
+}
+
+/** The numbers of the table's measured rows, before and after. */
+juce::StringArray measuredNumbers (const juce::String& output)
+{
+    juce::StringArray numbers;
+    for (const auto* row : { "integrated", "max short-term", "true peak", "sample peak" })
+    {
+        auto columns = juce::StringArray::fromTokens (output.fromFirstOccurrenceOf (juce::String ("  ") + row, false, false)
+                                                          .upToFirstOccurrenceOf ("\n", false, false),
+                                                      false);
+        columns.removeEmptyStrings();
+        numbers.addArray (columns, 0, 2);
+    }
+    return numbers;
+}
+} // namespace
+
+TEST (PlenthMaster, DamagedSamplesAreSilencedAndSaidOrRefused)
+{
+    // what a crashed plug-in upstream or a broken converter leaves in a float file
+    Folder folder;
+    const auto song = syntheticSong (rate, 30.0);
+    writeFloatWav (folder / "clean.wav", song);
+    const struct
+    {
+        const char* name;
+        float value;
+        int count, spacing;
+    } damages[] = {
+        { "nan.wav", std::numeric_limits<float>::quiet_NaN(), 100, 1 },
+        { "inf.wav", std::numeric_limits<float>::infinity(), 100, 1 },
+        { "huge.wav", 1.0e30f, 10, 48000 },
+        { "huge-negative.wav", -1.0e30f, 10, 7 },
+    };
+    for (const auto& d : damages)
+    {
+        auto damaged = song;
+        for (int n = 0; n < d.count; ++n)
+            damaged.setSample (0, 5 * (int) rate + n * d.spacing, d.value);
+        writeFloatWav (folder / d.name, damaged);
+    }
+
+    const auto master = [&] (const char* name, juce::StringArray options = {})
+    {
+        options.addArray ({ "--seed", "balanced", "-o", (folder / "out").getFullPathName(), (folder / name).getFullPathName() });
+        return runMaster (options);
+    };
+    const auto clean = master ("clean.wav");
+    ASSERT_EQ (clean.exitCode, 0) << clean.output;
+    EXPECT_FALSE (clean.output.contains ("warning")) << clean.output;
+
+    for (const auto& d : damages)
+    {
+        const auto run = master (d.name);
+        ASSERT_EQ (run.exitCode, 0) << d.name << "\n"
+                                    << run.output;
+        EXPECT_TRUE (run.output.contains (juce::String (d.name) + ": warning: " + juce::String (d.count)
+                                          + " damaged samples (not a number, infinite or beyond +24 dBFS) taken as silence"))
+            << run.output;
+        const auto numbers = measuredNumbers (run.output);
+        EXPECT_EQ (numbers.size(), 8) << run.output;
+        for (const auto& number : numbers)
+            EXPECT_TRUE (number.containsOnly ("+-.0123456789")) << d.name << ": the table measures finite numbers, not " << number;
+        EXPECT_NEAR (learnedGain (run.output), learnedGain (clean.output), 0.2) << d.name << "\n"
+                                                                                << run.output;
+
+        const auto mastered = readWav (folder.path.getChildFile ("out/" + juce::File (d.name).getFileNameWithoutExtension() + ".plenth-balanced.wav"));
+        EXPECT_NEAR (referenceIntegrated (mastered, rate), -11.0, 0.5) << d.name;
+        EXPECT_LT (truePeakDb (mastered, 0, -1), -1.0) << d.name;
+    }
+
+    const auto refused = master ("huge.wav", { "--strict", "--force" });
+    EXPECT_EQ (refused.exitCode, 1) << refused.output;
+    EXPECT_EQ (refused.output.trim(), "plenth-master: " + (folder / "huge.wav").getFullPathName()
+                                          + ": has 10 damaged samples (not a number, infinite or beyond +24 dBFS); refused (--strict)");
+    const auto strictClean = master ("clean.wav", { "--strict", "--force" });
+    EXPECT_EQ (strictClean.exitCode, 0) << "a sound file passes --strict\n"
+                                        << strictClean.output;
+    (folder / "out/huge.plenth-balanced.wav").deleteFile();
+    EXPECT_EQ (master ("huge.wav", { "--strict" }).exitCode, 1);
+    EXPECT_FALSE ((folder / "out/huge.plenth-balanced.wav").exists()) << "nothing written";
+}

@@ -8,6 +8,7 @@
 #include "Options.h"
 #include "Plot.h"
 
+#include "Engine/DamagedSamples.h"
 #include "Engine/Params.h"
 #include "Engine/TruePeakLimiter.h"
 
@@ -78,6 +79,15 @@ private:
     std::string lastStage;
 };
 
+/** Silences the damaged samples of every channel; returns how many there were. */
+std::int64_t silenceDamagedSamples (juce::AudioBuffer<float>& samples)
+{
+    std::int64_t damaged = 0;
+    for (int ch = 0; ch < samples.getNumChannels(); ++ch)
+        damaged += plenth::silenceDamagedSamples (samples.getWritePointer (ch), samples.getNumSamples());
+    return damaged;
+}
+
 std::string formatted (double value, bool signedValue = false)
 {
     if (value <= lowestValidLoudness)
@@ -117,9 +127,17 @@ std::string masterFile (const std::string& input, const Options& options)
                 return path + " exists; use --force to replace it";
 
     std::string error;
-    const auto audio = readAudio (input, error);
+    auto audio = readAudio (input, error);
     if (! audio)
         return error;
+    if (const auto damaged = silenceDamagedSamples (audio->samples); damaged > 0)
+    {
+        const std::string what = std::to_string (damaged) + (damaged == 1 ? " damaged sample" : " damaged samples")
+                                 + " (not a number, infinite or beyond +24 dBFS)";
+        if (options.strict)
+            return "has " + what + "; refused (--strict)";
+        std::cerr << "plenth-master: " << input << ": warning: " << what << " taken as silence\n";
+    }
     const double seconds = audio->samples.getNumSamples() / audio->sampleRate;
     if (seconds < shortestSeconds)
     {

@@ -35,6 +35,8 @@ const char* const usage =
     "  --format 24|float                24-bit or 32-bit float WAV (default float)\n"
     "  -o DIR                           write into DIR instead of beside each input\n"
     "  --force                          replace output files that exist\n"
+    "  --strict                         refuse a file with damaged samples (not a number,\n"
+    "                                   infinite or beyond +24 dBFS) rather than silence them\n"
     "  --plot FILE.png                  draw short-term loudness before and after (with several\n"
     "                                   inputs, FILE-NAME.png for each)\n"
     "  --help                           show this and exit\n";
@@ -62,9 +64,9 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
         {
             options.help = true;
         }
-        else if (argument == "--force")
+        else if (argument == "--force" || argument == "--strict")
         {
-            options.force = true;
+            (argument == "--force" ? options.force : options.strict) = true;
         }
         else if (argument == "--seed")
         {

@@ -19,6 +19,7 @@ struct Options
     std::string outputFolder; // empty: beside each input
     std::string plotPath;     // empty: no picture
     bool force = false;
+    bool strict = false; // refuse a file with damaged samples
     bool help = false;
     std::vector<std::string> inputs;
 };
