@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Engine/Engine.h"
+#include "support/Rates.h"
 #include "support/ReferenceTruePeak.h"
 #include "support/Signals.h"
 
@@ -119,7 +120,7 @@ TEST (Limiter, SinesDrivenTwelveDecibelsInStayUnderMinusOneDbtp)
     // rate, including those whose peaks fall between the interpolated points.
     const ReferenceTruePeak reference;
     const double drive = TruePeakLimiter::ceiling * std::pow (10.0, 12.0 / 20.0);
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    for (double rate : hostRates)
         for (double fraction : { 1000.0 / 44100.0, 0.1, 1.0 / 6.0, 0.25, 0.3, 0.4, 0.43, 0.45 })
             for (double phase : { 0.3, 0.785 })
             {

@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Engine/Engine.h"
+#include "support/Rates.h"
 #include "support/ReferenceTruePeak.h"
 #include "support/Signals.h"
 
@@ -138,11 +139,11 @@ TEST (TruePeakDb, AgreesWithAnIndependentReferenceOnSinesUpToNearNyquist)
     // Frequencies that put peaks between the interpolated points (a sixth and a quarter of
     // the rate) and near the top of the band, each at phases that keep samples off the peak.
     const ReferenceTruePeak reference;
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    for (double rate : hostRates)
         for (double fraction : { 1000.0 / 44100.0, 0.1, 1.0 / 6.0, 0.25, 0.3, 0.4, 0.43, 0.45 })
             for (double phase : { 0.1, 0.5, 0.785, 1.3 })
             {
-                const auto s = fadedSine (1, 0.05, rate, fraction * rate, 0.7, phase);
+                const auto s = fadedSine (1, std::max (0.05, 2400.0 / rate), rate, fraction * rate, 0.7, phase); // as long as the reference needs
                 const double expected = reference.peakDb (s);
                 EXPECT_NEAR (truePeakDb (s, 0, -1), expected, 0.1) << rate << " Hz, " << fraction << " of it, phase " << phase;
                 EXPECT_NEAR (holdDbOf (s), expected, 0.1) << rate << " Hz, " << fraction << " of it, phase " << phase;
