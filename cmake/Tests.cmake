@@ -2,11 +2,8 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# Heap and lock counting for the real-time tests: replaces operator new, interposes the mutex.
-add_library(plenth_test_support STATIC tests/support/RealtimeGuard.cpp)
-plenth_own_sources(tests/support/RealtimeGuard.cpp)
-target_include_directories(plenth_test_support PUBLIC tests)
-target_link_libraries(plenth_test_support PUBLIC GTest::gtest ${CMAKE_DL_LIBS} PRIVATE plenth_warnings)
+add_library(plenth_test_support INTERFACE)
+target_link_libraries(plenth_test_support INTERFACE plenth_realtime_guard GTest::gtest)
 
 set(plenth_engine_test_sources
     tests/Engine/LoudnessMeterTest.cpp
@@ -18,7 +15,8 @@ set(plenth_engine_test_sources
     tests/Engine/ChainTest.cpp
     tests/Engine/MeteringTest.cpp
     tests/Engine/MasteringTest.cpp
-    tests/Engine/SaturationTest.cpp)
+    tests/Engine/SaturationTest.cpp
+    tests/Engine/RatesTest.cpp)
 add_executable(plenth_engine_tests ${plenth_engine_test_sources})
 plenth_own_sources(${plenth_engine_test_sources})
 target_link_libraries(plenth_engine_tests PRIVATE

@@ -10,7 +10,8 @@ packages=(cmake ninja-build g++ pkg-config ccache git ca-certificates
           libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev)
 if [ "${1:-}" = "--tests" ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
-               xvfb xauth ardour ffmpeg sox clang-format lilv-utils liblilv-dev)
+               xvfb xauth ardour ffmpeg sox clang-format lilv-utils liblilv-dev
+               clang-14 libclang-rt-14-dev)
 fi
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 

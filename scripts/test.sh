@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds everything with warnings as errors and runs every test through CTest; then
-# the same tests in a build with AddressSanitizer and UndefinedBehaviorSanitizer, the
-# threaded tests in a ThreadSanitizer build, and a format check. PLENTH_SKIP_SANITIZERS=1
+# the same tests in a build with AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz
+# target for a minute or so, the threaded tests in a ThreadSanitizer build, and a format check. PLENTH_SKIP_SANITIZERS=1
 # leaves the sanitizer builds out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +30,25 @@ if [ "${PLENTH_SKIP_SANITIZERS:-0}" != "1" ]; then
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -LE host
     # the window opened and closed while audio runs, with the leak checker on
     ASAN_OPTIONS=detect_leaks=1 run_tests build-asan -L threads
+
+    echo "== Fuzzing: each target a while from its corpus, with AddressSanitizer and UndefinedBehaviorSanitizer"
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLENTH_SANITIZE=fuzzer \
+          -DPLENTH_TESTS=OFF -DPLENTH_BENCHMARKS=OFF -DPLENTH_INSTALL_PLUGIN=OFF
+    cmake --build build-fuzz --target plenth_fuzz_state plenth_fuzz_processor plenth_fuzz_options
+    # new inputs go to a scratch folder: the repository's corpus changes only by hand
+    for target in state:60 processor:75 options:30; do
+        name=${target%%:*} seconds=${target##*:}
+        scratch=$(mktemp -d)
+        if build-fuzz/plenth_fuzz_$name -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 \
+               -artifact_prefix=build-fuzz/"$name"- "$scratch" tests/Fuzz/corpus/"$name" > build-fuzz/"$name".log 2>&1; then
+            echo "$name: $(grep -m1 number_of_executed_units build-fuzz/"$name".log | tr -s ' ') in $seconds s, nothing found"
+        else
+            tail -n 40 build-fuzz/"$name".log
+            echo "fuzzing $name found a fault; the input is build-fuzz/$name-*"
+            exit 1
+        fi
+        rm -rf "$scratch"
+    done
 
     echo "== ThreadSanitizer: the tests where the message thread and the audio thread meet"
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLENTH_SANITIZE=thread \

@@ -136,7 +136,7 @@ void drawKnob3D (juce::Graphics& g, juce::Rectangle<float> area, float proportio
                  juce::Colour tint, bool isHighlighted, bool isDimmed, bool isBipolar)
 {
     const KnobGeometry k (area);
-    const auto [cx, cy] = k.centre;
+    const float cx = k.centre.x, cy = k.centre.y;
     const float alpha = isDimmed ? 0.35f : 1.0f;
     const juce::PathStrokeType stroke (k.trackWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 

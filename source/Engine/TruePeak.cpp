@@ -60,7 +60,8 @@ namespace
 // the build keeps contraction off), so the widest one gives the same peaks as the narrowest.
 // The clones are chosen by a resolver that runs while the program is loaded, before
 // ThreadSanitizer's runtime is up, which crashes it; a ThreadSanitizer build has one version.
-#if defined(__SANITIZE_THREAD__)
+// Clang (the fuzzing build) does not clone the lambdas within, so it builds one version too.
+#if defined(__SANITIZE_THREAD__) || defined(__clang__)
     #define PLENTH_VECTOR_CLONES
 #else
     #define PLENTH_VECTOR_CLONES [[gnu::target_clones ("avx512f", "avx2", "default")]]

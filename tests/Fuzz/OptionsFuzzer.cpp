@@ -1,0 +1,48 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+//
+// plenth-master's command line, any list of arguments (the bytes, split at each zero byte):
+// the parser never crashes, and it either gives options within their ranges or a reason.
+#include "FuzzInput.h"
+
+#include "Engine/Seeds.h"
+#include "master/Options.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace plenth;
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::string> arguments (1);
+    for (std::size_t i = 0; i < size && arguments.size() < 64; ++i)
+    {
+        if (data[i] == 0)
+            arguments.emplace_back();
+        else
+            arguments.back() += (char) data[i];
+    }
+
+    std::string error;
+    const auto options = master::parseOptions (arguments, error);
+    if (! options)
+    {
+        PLENTH_FUZZ_CHECK (! error.empty(), "refused without a reason");
+        return 0;
+    }
+    const auto& s = options->settings;
+    PLENTH_FUZZ_CHECK (s.seed >= 0 && s.seed < (int) seeds().size(), "seed %d", s.seed);
+    PLENTH_FUZZ_CHECK (s.water >= 0.0f && s.water <= 1.3f, "Water %g", (double) s.water);
+    PLENTH_FUZZ_CHECK (s.sun >= -1.0f && s.sun <= 1.0f, "Sun %g", (double) s.sun);
+    PLENTH_FUZZ_CHECK (options->help || ! options->inputs.empty(), "nothing to master and no help asked for");
+    for (const auto& input : options->inputs)
+        PLENTH_FUZZ_CHECK (std::find (arguments.begin(), arguments.end(), input) != arguments.end(), "an input no argument named");
+    return 0;
+}

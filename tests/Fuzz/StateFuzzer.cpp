@@ -1,0 +1,94 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+//
+// A project's saved block, damaged in any way, loaded and then played: nothing crashes, every
+// parameter and learned value is a number within its range, the output is finite, and what
+// loaded saves and loads again as the same.
+#include "FuzzInput.h"
+
+#include "Processor/Processor.h"
+#include "Processor/WindowSize.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace plenth;
+
+namespace
+{
+/** The block to load: the bytes as they are when the first is even; otherwise the rest is the
+    XML text, framed as a saved block is, so that the fuzzer's changes reach the parser. */
+juce::MemoryBlock blockFrom (const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0 || data[0] % 2 == 0)
+        return { data, size };
+    const std::uint32_t magic = 0x21324356, length = (std::uint32_t) size - 1;
+    juce::MemoryBlock block;
+    block.append (&magic, 4);
+    block.append (&length, 4);
+    block.append (data + 1, size - 1);
+    block.append ("", 1);
+    return block;
+}
+
+void checkWithinRanges (Processor& p, const char* when)
+{
+    for (auto* parameter : p.getParameters())
+    {
+        const float value = parameter->getValue();
+        PLENTH_FUZZ_CHECK (value >= 0.0f && value <= 1.0f, "%s: %s at %g", when, parameter->getName (20).toRawUTF8(), (double) value);
+    }
+    const auto l = p.engine.learned();
+    PLENTH_FUZZ_CHECK (l.in == NoLoudness || (l.in > lowestValidLoudness && l.in <= highestValidLoudness), "%s: learned %g LUFS", when, l.in);
+    PLENTH_FUZZ_CHECK (std::isfinite (l.loss) && l.loss >= 0.0 && l.loss <= 20.0, "%s: learned loss %g dB", when, l.loss);
+    PLENTH_FUZZ_CHECK (std::isfinite (l.seconds) && l.seconds >= 0.0, "%s: %g seconds learned", when, l.seconds);
+    PLENTH_FUZZ_CHECK (windowSize::isChoice (p.windowSize()), "%s: a window of %d %%", when, p.windowSize());
+}
+
+void play (Processor& p)
+{
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 8; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                block.setSample (ch, i, 0.3f * (float) std::sin (0.0577 * (b * 512 + i)));
+        p.processBlock (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                PLENTH_FUZZ_CHECK (std::isfinite (block.getSample (ch, i)), "the output is %g", (double) block.getSample (ch, i));
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // the processor's parameters expect JUCE's message thread; no user's settings are read
+    juce::MessageManager::getInstance();
+    setenv ("XDG_CONFIG_HOME", "/nonexistent/plenth-fuzz", 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    const auto loaded = blockFrom (data, size);
+    Processor p;
+    p.setStateInformation (loaded.getData(), (int) loaded.getSize());
+    play (p);
+    checkWithinRanges (p, "loaded and played");
+
+    // what the host saves now loads again as the same
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    Processor again;
+    again.setStateInformation (saved.getData(), (int) saved.getSize());
+    again.prepareToPlay (48000.0, 512);
+    checkWithinRanges (again, "saved and loaded again");
+    for (int i = 0; i < p.getParameters().size(); ++i)
+        PLENTH_FUZZ_CHECK (again.getParameters()[i]->getValue() == p.getParameters()[i]->getValue(), "parameter %d comes back as %g, not %g", i,
+                           (double) again.getParameters()[i]->getValue(), (double) p.getParameters()[i]->getValue());
+    PLENTH_FUZZ_CHECK (again.windowSize() == p.windowSize(), "the window comes back at %d %%, not %d %%", again.windowSize(), p.windowSize());
+    return 0;
+}
