@@ -139,11 +139,21 @@ void Editor::showSizeMenu()
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&sizeButton));
 }
 
+bool Editor::isOnScreen()
+{
+    // Whether the window is minimised is a question to the X server, which waits for its
+    // answer: asked every frame it costs more than a waiting garden's frame. It is asked a
+    // few times a second; being hidden is known at once.
+    if (ticksSinceAskingScreen++ % 8 == 0)
+        wasOnScreen = isShowing();
+    return wasOnScreen && isVisible();
+}
+
 void Editor::timerCallback()
 {
     // Nothing while the window is hidden or its host minimised; the garden takes the pause
     // as a pause when it shows again.
-    if (! isShowing())
+    if (! isOnScreen())
         return;
     garden.advance (juce::Time::getMillisecondCounterHiRes());
     refresh();

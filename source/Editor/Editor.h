@@ -80,6 +80,8 @@ public:
 
 private:
     void timerCallback() override;
+    /** Whether the window is on the screen, neither hidden nor minimised. */
+    bool isOnScreen();
     /** Places the parts on the surface. */
     void layOut();
     /** The window's picture at 100 %: the still plate from its cache, the texts over it. */
@@ -89,6 +91,8 @@ private:
     void showSizeMenu();
 
     int shownSize = windowSize::standard;
+    bool wasOnScreen = false;
+    int ticksSinceAskingScreen = 0;
     // the header and the deck's plate, drawn again for a new seed's line or logo
     CachedPicture<std::pair<int, const juce::Drawable*>> plate { true };
 

@@ -59,8 +59,13 @@ void GardenView::paint (juce::Graphics& g)
 
     // A plain copy onto the screen: the frame is already at its pixel size, and where the
     // garden's corner falls between two pixels (at 75 % or 125 %) it goes to the nearer one.
+    // Only the part within the clip is handed over: the renderer builds an edge table for all
+    // of the image it is given, however little of it the clip lets through.
+    const auto shown = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer().getIntersection (frame.getBounds());
+    if (shown.isEmpty())
+        return;
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / scale));
+    g.drawImageTransformed (frame.getClippedImage (shown), juce::AffineTransform::translation (shown.getPosition().toFloat()).scaled (1.0f / scale));
 }
 
 void GardenView::drawFrame (juce::Rectangle<int> area, float scale, float sun)
