@@ -33,6 +33,27 @@ namespace
     // it. An older version ignores it.
     const juce::Identifier hostValueAttribute { "hostValue" };
 
+    /** Drops the later of any repeated attribute, here and below: the value tree reads the
+        first and writes the last, so a damaged project would load one value and save another. */
+    void dropRepeatedAttributes (juce::XmlElement& xml)
+    {
+        juce::StringArray names, values;
+        for (int i = 0; i < xml.getNumAttributes(); ++i)
+            if (! names.contains (xml.getAttributeName (i)))
+            {
+                names.add (xml.getAttributeName (i));
+                values.add (xml.getAttributeValue (i));
+            }
+        if (names.size() != xml.getNumAttributes())
+        {
+            xml.removeAllAttributes();
+            for (int i = 0; i < names.size(); ++i)
+                xml.setAttribute (names[i], values[i]);
+        }
+        for (auto* child : xml.getChildIterator())
+            dropRepeatedAttributes (*child);
+    }
+
     void keepSwitchValues (juce::ValueTree& copy, const juce::AudioProcessor& processor)
     {
         for (auto* parameter : processor.getParameters())
@@ -65,6 +86,11 @@ void Processor::setWindowSize (int percent) noexcept
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto copy = state.copyState();
+    // The values the plug-in plays with: a damaged project can leave a text in the tree (a
+    // second value, no number) that loaded as one value and would load again as another.
+    for (auto child : copy)
+        if (auto* value = state.getRawParameterValue (child.getProperty ("id").toString()))
+            child.setProperty ("value", value->load(), nullptr);
     const Learned l = learned();
     for (const auto& attribute : learnedAttributes)
         copy.setProperty (attribute.name, l.*attribute.field, nullptr);
@@ -82,6 +108,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->hasTagName (stateType))
         return;
 
+    dropRepeatedAttributes (*xml);
     const auto tree = juce::ValueTree::fromXml (*xml);
     state.replaceState (tree);
     restoreSwitchValues (tree, *this);
