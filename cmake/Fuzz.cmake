@@ -1,7 +1,7 @@
 # Fuzz targets: the saved state, the processor at any rate and block size, plenth-master's
 # options. With PLENTH_SANITIZE=fuzzer each is a libFuzzer program; in a test build each is a
 # plain program that replays its corpus (tests/Fuzz/corpus/NAME, every input that once broke
-# something among them) as a CTest test.
+# something among them) as a CTest test, the AddressSanitizer build's included.
 set(plenth_fuzz_corpus "${CMAKE_CURRENT_SOURCE_DIR}/tests/Fuzz/corpus")
 
 function(plenth_add_fuzz_target name source)
@@ -21,4 +21,6 @@ endfunction()
 
 plenth_add_fuzz_target(state StateFuzzer.cpp plenth_plugin_code)
 plenth_add_fuzz_target(processor ProcessorFuzzer.cpp plenth_plugin_code plenth_realtime_guard)
-plenth_add_fuzz_target(options OptionsFuzzer.cpp plenth_mastering)
+if(PLENTH_TOOLS)
+    plenth_add_fuzz_target(options OptionsFuzzer.cpp plenth_mastering)
+endif()

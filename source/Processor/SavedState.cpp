@@ -54,6 +54,17 @@ namespace
             dropRepeatedAttributes (*child);
     }
 
+    /** Whether the text in a block framed as copyXmlToBinary frames it is valid UTF-8. JUCE's
+        XML parser trusts its text to be: in a damaged block a broken sequence at the end takes
+        it past the end of the text. A block in another frame is left to getXmlFromBinary. */
+    bool holdsValidText (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+            return true;
+        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        return length <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, std::min (sizeInBytes - 8, length));
+    }
+
     void keepSwitchValues (juce::ValueTree& copy, const juce::AudioProcessor& processor)
     {
         for (auto* parameter : processor.getParameters())
@@ -104,6 +115,8 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! holdsValidText (data, sizeInBytes))
+        return;
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (stateType))
         return;
