@@ -3,7 +3,9 @@
 #include "Processor.h"
 #include "WindowSize.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace plenth
 {
@@ -54,15 +56,27 @@ namespace
             dropRepeatedAttributes (*child);
     }
 
-    /** Whether the text in a block framed as copyXmlToBinary frames it is valid UTF-8. JUCE's
-        XML parser trusts its text to be: in a damaged block a broken sequence at the end takes
-        it past the end of the text. A block in another frame is left to getXmlFromBinary. */
-    bool holdsValidText (const void* data, int sizeInBytes)
+    /** Whether the text of a block framed as copyXmlToBinary frames it can go to JUCE's XML
+        parser, which trusts it more than a damaged project deserves: it must be valid UTF-8 (a
+        broken sequence at the end takes the parser past the end of the text) and hold no
+        processing instruction but the declaration that opens it (one followed by text within
+        an element sends the parser round in circles for ever). The format has neither. A block
+        in another frame is left to getXmlFromBinary, which ignores it. */
+    bool isReadableText (const void* data, int sizeInBytes)
     {
         if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
             return true;
-        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-        return length <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, std::min (sizeInBytes - 8, length));
+        const auto length = std::min (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+        if (length <= 0)
+            return true;
+        const char* text = static_cast<const char*> (data) + 8;
+        if (! juce::CharPointer_UTF8::isValidString (text, length))
+            return false;
+        std::string_view rest (text, (size_t) length);
+        rest = rest.substr (0, rest.find ('\0'));
+        if (rest.starts_with ("<?"))
+            rest.remove_prefix (std::min (rest.size(), rest.find ("?>")));
+        return rest.find ("<?") == std::string_view::npos;
     }
 
     void keepSwitchValues (juce::ValueTree& copy, const juce::AudioProcessor& processor)
@@ -115,7 +129,7 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! holdsValidText (data, sizeInBytes))
+    if (! isReadableText (data, sizeInBytes))
         return;
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (stateType))

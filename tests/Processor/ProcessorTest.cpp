@@ -411,6 +411,18 @@ TEST (SavedState, DamagedBlocksChangeNothing)
     };
     juce::MemoryBlock foreign;
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomethingElse"), foreign);
+    // the good block's text with more after its last element's end, framed as a block is
+    const auto withTextBeforeTheEnd = [&] (const char* extra)
+    {
+        const juce::String text = juce::String (static_cast<const char*> (good.getData()) + 8).replace ("</KOVPlenth>", juce::String (extra) + "</KOVPlenth>");
+        const auto length = (std::uint32_t) text.getNumBytesAsUTF8();
+        const std::uint32_t magic = 0x21324356;
+        juce::MemoryBlock b;
+        b.append (&magic, 4);
+        b.append (&length, 4);
+        b.append (text.toRawUTF8(), length + 1);
+        return b;
+    };
 
     const struct
     {
@@ -427,6 +439,11 @@ TEST (SavedState, DamagedBlocksChangeNothing)
         { "malformed XML", withBytes ([] (char* d, auto& b)
                                       { d[b.getSize() / 2] = '<'; d[b.getSize() / 2 + 1] = '<'; }) },
         { "foreign root", foreign },
+        // two that JUCE's parser mishandles: it runs past the end of the first, and round in
+        // circles for ever on the second
+        { "text that is not UTF-8", withBytes ([] (char* d, auto& b)
+                                               { d[b.getSize() - 3] = (char) 0xed; }) },
+        { "an instruction followed by text within an element", withTextBeforeTheEnd ("<?a?> x") },
     };
 
     for (const auto& c : cases)
