@@ -136,6 +136,16 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     dropRepeatedAttributes (*xml);
+    // Only PARAM children belong here, but the parameters find theirs by the id alone: a
+    // damaged child of another name (or text between them) would set one on loading and
+    // then save as something that loads as nothing.
+    for (auto* child = xml->getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        if (! child->hasTagName ("PARAM"))
+            xml->removeChildElement (child, true);
+        child = next;
+    }
     const auto tree = juce::ValueTree::fromXml (*xml);
     state.replaceState (tree);
     restoreSwitchValues (tree, *this);
