@@ -58,7 +58,7 @@ TEST_P (AtEveryRate, TheEngineMastersASongToItsSeedUnderTheCeiling)
     for (int ch = 0; ch < 2; ++ch)
         aligned.copyFrom (ch, 0, pass, ch, latency, aligned.getNumSamples());
 
-    EXPECT_NEAR (referenceIntegrated (aligned, rate), seeds()[1].lufs, 1.0); // as at 48 kHz, the seeds' own test
+    EXPECT_NEAR (referenceIntegrated (aligned, rate), seeds()[1].lufs, 0.5);
     EXPECT_LT (truePeakDb (aligned, 0, -1), -1.0);
     EXPECT_LE (aligned.getMagnitude (0, aligned.getNumSamples()), TruePeakLimiter::ceiling);
     std::cout << "[ MEASURED ] " << rateName (rate) << ": " << referenceIntegrated (aligned, rate) << " LUFS, " << truePeakDb (aligned, 0, -1)
