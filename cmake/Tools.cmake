@@ -21,6 +21,7 @@ target_link_libraries(plenth_plot PUBLIC plenth_mastering plenth_look PRIVATE pl
 add_executable(plenth-master tools/master/Main.cpp)
 plenth_own_sources(${PLENTH_MASTERING_SOURCES} tools/master/Plot.cpp tools/master/Plot.h tools/master/Main.cpp)
 target_link_libraries(plenth-master PRIVATE plenth_plot plenth_warnings)
+target_compile_definitions(plenth-master PRIVATE "PLENTH_VERSION=\"${PROJECT_VERSION}\"")
 
 add_executable(plenth_render tools/Render.cpp)
 plenth_own_sources(tools/Render.cpp)

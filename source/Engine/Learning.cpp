@@ -56,7 +56,7 @@ double targetLufs (const Learned& learned, const Params& p) noexcept
         return NoLoudness;
 
     const float w = std::min (p.water, 1.0f);
-    const double seedLufs = seedAt (p.seed).lufs;
+    const double seedLufs = p.loudness.value_or (seedAt (p.seed).lufs);
     return in + (seedLufs - in) * w + voicing::overWaterBoostLu * voicing::overWatering (p.water);
 }
 

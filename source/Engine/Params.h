@@ -4,6 +4,8 @@
 
 #include "Seeds.h"
 
+#include <optional>
+
 namespace plenth
 {
 
@@ -19,11 +21,12 @@ constexpr double highestValidLoudness = 30.0;
 /** The parameter snapshot for one call of Engine::process. */
 struct Params
 {
-    float water = 0.0f;    // Water percent / 100, 0 to 1.3
-    int seed = 0;          // index into seeds(), read through seedAt
-    float sun = 0.0f;      // Sun percent / 100, -1 (darker) to +1 (brighter)
-    bool listen = true;    // true = After, false = Before
-    bool bypassed = false; // the host's bypass: the output is the input, delayed as the master is
+    float water = 0.0f;                // Water percent / 100, 0 to 1.3
+    int seed = 0;                      // index into seeds(), read through seedAt
+    float sun = 0.0f;                  // Sun percent / 100, -1 (darker) to +1 (brighter)
+    bool listen = true;                // true = After, false = Before
+    bool bypassed = false;             // the host's bypass: the output is the input, delayed as the master is
+    std::optional<double> loudness {}; // LUFS replacing the seed's target (plenth-master's --target); the plug-in's is empty
 };
 
 /** What the engine knows about the track. */

@@ -146,6 +146,9 @@ TEST (PlenthMaster, RefusesBadInputWithOneLineAndLeavesNothingBehind)
         { { "--sun", "-100.5", path ("song.wav") }, "", "--sun must be a percentage from -100 to 100, not '-100.5'", 2 },
         { { "--seed", "loud", path ("song.wav") }, "", "--seed must be streaming, balanced or club, not 'loud'", 2 },
         { { "--format", "16", path ("song.wav") }, "", "--format must be 24 or float, not '16'", 2 },
+        { { "--target", "-4", path ("song.wav") }, "", "--target must be a loudness from -30 to -5 LUFS, not '-4'", 2 },
+        { { "--target", "loud", path ("song.wav") }, "", "--target must be a loudness from -30 to -5 LUFS, not 'loud'", 2 },
+        { { path ("song.wav"), "--target" }, "", "option --target needs a value", 2 },
         { { path ("song.wav"), "--plot" }, "", "option --plot needs a value", 2 },
         { {}, "", "no input files", 2 },
     };
@@ -329,4 +332,20 @@ TEST (PlenthMaster, DamagedSamplesAreSilencedAndSaidOrRefused)
     (folder / "out/huge.plenth-balanced.wav").deleteFile();
     EXPECT_EQ (master ("huge.wav", { "--strict" }).exitCode, 1);
     EXPECT_FALSE ((folder / "out/huge.plenth-balanced.wav").exists()) << "nothing written";
+}
+
+TEST (PlenthMaster, ATargetReplacesTheSeedsLoudness)
+{
+    Folder folder;
+    writeFloatWav (folder / "song.wav", syntheticSong (rate, 60.0));
+    for (const double target : { -16.0, -23.0 })
+    {
+        const auto run = runMaster ({ "--seed", "balanced", "--target", juce::String (target), "--force", (folder / "song.wav").getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("Balanced (target " + juce::String ((int) target) + " LUFS)")) << run.output;
+        EXPECT_NEAR (referenceIntegrated (readWav (folder / "song.plenth-balanced.wav"), rate), target, 1.0) << target;
+    }
+    const auto version = runMaster ({ "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.output.trim(), "plenth-master " PLENTH_VERSION);
 }

@@ -101,7 +101,7 @@ void printTable (const std::string& input, const std::string& output, const Opti
                  const Measurement& after, double gainDb)
 {
     const auto& seed = seeds()[(size_t) options.settings.seed];
-    std::printf ("\n%s -> %s\n  %s (target %.0f LUFS), Water %.0f %%, Sun %+.0f\n", input.c_str(), output.c_str(), seed.name, seed.lufs,
+    std::printf ("\n%s -> %s\n  %s (target %g LUFS), Water %.0f %%, Sun %+.0f\n", input.c_str(), output.c_str(), seed.name, options.settings.targetLufs(),
                  options.settings.water * 100.0, options.settings.sun * 100.0);
     std::printf ("  %-16s %8s %8s\n", "", "before", "after");
     const auto row = [] (const char* label, double a, double b, const char* unit)
@@ -158,7 +158,7 @@ std::string masterFile (const std::string& input, const Options& options)
     if (! plot.empty())
     {
         const auto& seed = seeds()[(size_t) options.settings.seed];
-        const auto picture = plot::draw (fs::path (input).filename().string() + "  ·  " + seed.name, before, after, seed.lufs,
+        const auto picture = plot::draw (fs::path (input).filename().string() + "  ·  " + seed.name, before, after, options.settings.targetLufs(),
                                          20.0 * std::log10 ((double) TruePeakLimiter::ceiling));
         if (! plot::writePng (plot, picture, error))
             return error;
@@ -180,6 +180,11 @@ int main (int argc, char** argv)
     if (options->help)
     {
         std::cout << usage;
+        return 0;
+    }
+    if (options->version)
+    {
+        std::cout << "plenth-master " PLENTH_VERSION "\n";
         return 0;
     }
     if (! options->outputFolder.empty())

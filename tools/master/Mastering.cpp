@@ -64,7 +64,7 @@ Result masterTrack (const Audio& input, const Settings& settings, const Progress
     const int channels = input.samples.getNumChannels();
     Engine engine;
     engine.prepare (input.sampleRate, blockSize, channels);
-    const Params params { settings.water, settings.seed, settings.sun, true };
+    const Params params { settings.water, settings.seed, settings.sun, true, false, settings.target };
 
     juce::AudioBuffer<float> listening;
     listening.makeCopyOf (input.samples);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "AudioFiles.h"
+#include "Engine/Seeds.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace plenth::master
@@ -13,9 +15,13 @@ namespace plenth::master
 /** The plug-in's controls, as the command line sets them. */
 struct Settings
 {
-    int seed = 0;       // index into seeds()
-    float water = 1.0f; // 0 .. 1.3
-    float sun = 0.0f;   // -1 .. 1
+    int seed = 0;                    // index into seeds()
+    float water = 1.0f;              // 0 .. 1.3
+    float sun = 0.0f;                // -1 .. 1
+    std::optional<double> target {}; // LUFS replacing the seed's loudness; the seed still voices the master
+
+    /** The loudness the master aims for at 100 % Water. */
+    double targetLufs() const { return target.value_or (seedAt (seed).lufs); }
 };
 
 /** What the report and the plot show of one version of a track. */

@@ -31,6 +31,8 @@ const char* const usage =
     "  --seed streaming|balanced|club   loudness target: -14, -11 or -9 LUFS (default streaming)\n"
     "  --water PERCENT                  0 leaves the track as it is, 100 masters it to the seed,\n"
     "                                   up to 130 pushes it louder (default 100)\n"
+    "  --target LUFS                    aim for this loudness (-30 to -5) instead of the seed's;\n"
+    "                                   the seed still chooses how the master sounds\n"
     "  --sun PERCENT                    tone, -100 darker to 100 brighter (default 0)\n"
     "  --format 24|float                24-bit or 32-bit float WAV (default float)\n"
     "  -o DIR                           write into DIR instead of beside each input\n"
@@ -39,7 +41,8 @@ const char* const usage =
     "                                   infinite or beyond +24 dBFS) rather than silence them\n"
     "  --plot FILE.png                  draw short-term loudness before and after (with several\n"
     "                                   inputs, FILE-NAME.png for each)\n"
-    "  --help                           show this and exit\n";
+    "  --help                           show this and exit\n"
+    "  --version                        print the version and exit\n";
 
 std::string seedOptionName (int seed)
 {
@@ -60,9 +63,9 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
             return std::nullopt;
         };
 
-        if (argument == "--help" || argument == "-h")
+        if (argument == "--help" || argument == "-h" || argument == "--version")
         {
-            options.help = true;
+            (argument == "--version" ? options.version : options.help) = true;
         }
         else if (argument == "--force" || argument == "--strict")
         {
@@ -99,6 +102,19 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
             }
             (isWater ? options.settings.water : options.settings.sun) = (float) (*percent / 100.0);
         }
+        else if (argument == "--target")
+        {
+            const auto text = value();
+            if (! text)
+                return std::nullopt;
+            const auto lufs = parseNumber (*text, -30.0, -5.0);
+            if (! lufs)
+            {
+                error = "--target must be a loudness from -30 to -5 LUFS, not '" + *text + "'";
+                return std::nullopt;
+            }
+            options.settings.target = *lufs;
+        }
         else if (argument == "--format")
         {
             const auto text = value();
@@ -129,7 +145,7 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
         }
     }
 
-    if (options.inputs.empty() && ! options.help)
+    if (options.inputs.empty() && ! options.help && ! options.version)
     {
         error = "no input files";
         return std::nullopt;

@@ -21,6 +21,7 @@ struct Options
     bool force = false;
     bool strict = false; // refuse a file with damaged samples
     bool help = false;
+    bool version = false;
     std::vector<std::string> inputs;
 };
 
