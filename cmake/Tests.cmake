@@ -74,6 +74,7 @@ if(PLENTH_PLUGIN)
         add_executable(plenth_tool_tests tests/Processor/main.cpp tests/Tools/MasterTest.cpp)
         plenth_own_sources(tests/Tools/MasterTest.cpp)
         target_compile_definitions(plenth_tool_tests PRIVATE ${plenth_test_paths} "PLENTH_MASTER=\"$<TARGET_FILE:plenth-master>\""
+                                   "PLENTH_TOOLS_TEST_DATA=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/Tools/data\""
                                    "PLENTH_VERSION=\"${PROJECT_VERSION}\"")
         target_link_libraries(plenth_tool_tests PRIVATE plenth_plot plenth_juce_gui plenth_signals plenth_test_support PkgConfig::EBUR128 plenth_warnings)
         add_dependencies(plenth_tool_tests plenth-master Plenth_VST3)

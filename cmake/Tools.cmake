@@ -1,6 +1,7 @@
 # Command-line tools: they link plenth_engine, the same engine as the plug-in, and none of
 # the plug-in's window.
 find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 
 # reading and writing audio files, through libsndfile (the plug-ins do not use it)
@@ -18,9 +19,14 @@ add_library(plenth_mastering STATIC ${PLENTH_MASTERING_SOURCES})
 target_link_libraries(plenth_mastering PUBLIC plenth_engine plenth_audio_files PRIVATE plenth_warnings)
 add_library(plenth_plot STATIC tools/master/Plot.cpp tools/master/Plot.h)
 target_link_libraries(plenth_plot PUBLIC plenth_mastering plenth_look PRIVATE plenth_warnings)
-add_executable(plenth-master tools/master/Main.cpp)
-plenth_own_sources(${PLENTH_MASTERING_SOURCES} tools/master/Plot.cpp tools/master/Plot.h tools/master/Main.cpp)
-target_link_libraries(plenth-master PRIVATE plenth_plot plenth_warnings)
+set(PLENTH_MASTER_SOURCES
+    tools/master/Main.cpp
+    tools/master/Batch.cpp tools/master/Batch.h
+    tools/master/Progress.cpp tools/master/Progress.h
+    tools/master/Report.cpp tools/master/Report.h)
+add_executable(plenth-master ${PLENTH_MASTER_SOURCES})
+plenth_own_sources(${PLENTH_MASTERING_SOURCES} tools/master/Plot.cpp tools/master/Plot.h ${PLENTH_MASTER_SOURCES})
+target_link_libraries(plenth-master PRIVATE plenth_plot Threads::Threads plenth_warnings)
 target_compile_definitions(plenth-master PRIVATE "PLENTH_VERSION=\"${PROJECT_VERSION}\"")
 
 add_executable(plenth_render tools/Render.cpp)

@@ -200,6 +200,16 @@ double LoudnessMeter::integrated() const noexcept
     return integratedCache;
 }
 
+void LoudnessMeter::includeBlocksOf (const LoudnessMeter& other) noexcept
+{
+    for (int i = 0; i < histogramBins; ++i)
+    {
+        histogramEnergy[i] += other.histogramEnergy[i];
+        histogramCount[i] += other.histogramCount[i];
+    }
+    isIntegratedCurrent = false;
+}
+
 double LoudnessMeter::gatedLoudness() const noexcept
 {
     double energy = 0.0;

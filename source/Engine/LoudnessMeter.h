@@ -39,6 +39,11 @@ public:
     static void processPair (LoudnessMeter& a, const float* const* dataA, LoudnessMeter& b, const float* const* dataB,
                              int numChannels, int numSamples) noexcept;
 
+    /** Takes other's gating blocks into this meter's integrated loudness, as if other's programme
+        had followed this one's: the loudness of an album from its tracks measured apart. The
+        three blocks that would straddle each join are not there. */
+    void includeBlocksOf (const LoudnessMeter& other) noexcept;
+
     /** Gated integrated loudness since the last reset, LUFS, or NoLoudness. */
     double integrated() const noexcept;
     /** Loudness of the last 30 complete blocks (3 s), LUFS, or NoLoudness. */

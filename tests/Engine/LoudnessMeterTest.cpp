@@ -83,6 +83,21 @@ TEST (LoudnessMeter, QuietHalfFallsBelowTheRelativeGate)
     EXPECT_NEAR (m.shortTerm(), -39.99, 0.005);
 }
 
+TEST (LoudnessMeter, TracksMeasuredApartAddUpToTheirAlbum)
+{
+    // Two tracks 6 dB apart, both above the relative gate, then a quiet one below it. Only the
+    // blocks that would straddle the joins are missing.
+    const auto loud = sine (2, 20.0, 48000.0, 1000.0, 0.1), softer = sine (2, 20.0, 48000.0, 1000.0, 0.05);
+    const auto quiet = sine (2, 20.0, 48000.0, 1000.0, 0.005);
+    const auto whole = measure (concatenate (concatenate (loud, softer), quiet), 48000.0, 2, 512);
+
+    auto album = measure (loud, 48000.0, 2, 512);
+    album.includeBlocksOf (measure (softer, 48000.0, 2, 512));
+    album.includeBlocksOf (measure (quiet, 48000.0, 2, 512));
+    EXPECT_NEAR (album.integrated(), whole.integrated(), 0.05);
+    EXPECT_LT (album.integrated(), measure (loud, 48000.0, 2, 512).integrated() - 1.0) << "the softer track counts";
+}
+
 TEST (LoudnessMeter, ReadingsDoNotDependOnHowTheStreamIsSplit)
 {
     const auto signal = concatenate (noise (2, 2.0, 48000.0, 0.3, 7), loudQuietSequence (48000.0));

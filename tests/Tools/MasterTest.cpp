@@ -38,10 +38,10 @@ Run runMaster (const juce::StringArray& arguments)
     return run;
 }
 
-void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& samples)
+void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate = rate)
 {
     std::string error;
-    ASSERT_TRUE (master::writeWav (file.getFullPathName().toStdString(), { samples, rate }, master::SampleFormat::float32, error)) << error;
+    ASSERT_TRUE (master::writeWav (file.getFullPathName().toStdString(), { samples, sampleRate }, master::SampleFormat::float32, error)) << error;
 }
 
 juce::AudioBuffer<float> readWav (const juce::File& file)
@@ -150,6 +150,13 @@ TEST (PlenthMaster, RefusesBadInputWithOneLineAndLeavesNothingBehind)
         { { "--target", "loud", path ("song.wav") }, "", "--target must be a loudness from -30 to -5 LUFS, not 'loud'", 2 },
         { { path ("song.wav"), "--target" }, "", "option --target needs a value", 2 },
         { { path ("song.wav"), "--plot" }, "", "option --plot needs a value", 2 },
+        { { "-j", "0", path ("song.wav") }, "", "-j must be a whole number from 1 to 256, not '0'", 2 },
+        { { "--jobs", "1.5", path ("song.wav") }, "", "--jobs must be a whole number from 1 to 256, not '1.5'", 2 },
+        { { "--jobs", "many", path ("song.wav") }, "", "--jobs must be a whole number from 1 to 256, not 'many'", 2 },
+        { { "-j", "257", path ("song.wav") }, "", "-j must be a whole number from 1 to 256, not '257'", 2 },
+        { { path ("song.wav"), "-j" }, "", "option -j needs a value", 2 },
+        { { path ("song.wav"), "--json" }, "", "option --json needs a value", 2 },
+        { { "--album=yes", path ("song.wav") }, "", "unknown option --album=yes", 2 },
         { {}, "", "no input files", 2 },
     };
 
@@ -215,6 +222,28 @@ TEST (PlenthMaster, MastersLikeTheHostedPluginAfterOneListeningPass)
     }
 }
 
+TEST (PlenthMaster, MastersTheKeptReferenceRenderSampleForSample)
+{
+    // The reference was rendered when a file was still mastered whole in memory: a mono song at
+    // 44.1 kHz whose length is no multiple of the engine's blocks, written in 24 bits.
+    Folder folder;
+    constexpr double songRate = 44100.0;
+    const auto stereo = syntheticSong (songRate, 3.3, -16.0);
+    juce::AudioBuffer<float> song (1, stereo.getNumSamples());
+    song.copyFrom (0, 0, stereo, 0, 0, stereo.getNumSamples());
+    writeFloatWav (folder / "song.wav", song, songRate);
+
+    const auto run = runMaster ({ "--seed", "club", "--format", "24", "-o", (folder / "out").getFullPathName(), (folder / "song.wav").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto mastered = readWav (folder.path.getChildFile ("out/song.plenth-club.wav"));
+    const auto reference = readWav (juce::File (PLENTH_TOOLS_TEST_DATA).getChildFile ("reference-mono-44k-club.wav"));
+    ASSERT_EQ (mastered.getNumChannels(), 1);
+    ASSERT_EQ (mastered.getNumSamples(), reference.getNumSamples());
+    for (int i = 0; i < reference.getNumSamples(); ++i)
+        ASSERT_EQ (mastered.getSample (0, i), reference.getSample (0, i)) << "sample " << i;
+}
+
 TEST (PlenthMaster, DrawsLoudnessBeforeAndAfterWithTargetAndCeiling)
 {
     Folder folder;
@@ -265,6 +294,31 @@ juce::StringArray measuredNumbers (const juce::String& output)
         numbers.addArray (columns, 0, 2);
     }
     return numbers;
+}
+/** Every number of every table, in the order printed: each table's rows before and after,
+    then its learned gain. */
+juce::StringArray allTableNumbers (const juce::String& output)
+{
+    juce::StringArray numbers;
+    for (auto line : juce::StringArray::fromLines (output))
+        for (const auto* row : { "  integrated", "  max short-term", "  true peak", "  sample peak", "  learned gain" })
+            if (line.startsWith (row))
+            {
+                auto columns = juce::StringArray::fromTokens (line.substring ((int) strlen (row)), false);
+                columns.removeEmptyStrings();
+                numbers.addArray (columns, 0, columns.size() - 1); // without the unit
+            }
+    return numbers;
+}
+
+/** What plenth-master printed, without the progress lines, whose order varies with the jobs. */
+juce::String withoutProgress (const juce::String& output)
+{
+    juce::StringArray kept;
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (! line.endsWith (": learning") && ! line.endsWith (": mastering"))
+            kept.add (line);
+    return kept.joinIntoString ("\n");
 }
 } // namespace
 
@@ -324,8 +378,11 @@ TEST (PlenthMaster, DamagedSamplesAreSilencedAndSaidOrRefused)
 
     const auto refused = master ("huge.wav", { "--strict", "--force" });
     EXPECT_EQ (refused.exitCode, 1) << refused.output;
-    EXPECT_EQ (refused.output.trim(), "plenth-master: " + (folder / "huge.wav").getFullPathName()
-                                          + ": has 10 damaged samples (not a number, infinite or beyond +24 dBFS); refused (--strict)");
+    // the damage is found while listening, so the refusal follows that pass's progress line
+    EXPECT_TRUE (refused.output.trim().endsWith ("\nplenth-master: " + (folder / "huge.wav").getFullPathName()
+                                                 + ": has 10 damaged samples (not a number, infinite or beyond +24 dBFS); refused (--strict)"))
+        << refused.output;
+    EXPECT_FALSE (refused.output.contains ("integrated")) << "no table for a refused file";
     const auto strictClean = master ("clean.wav", { "--strict", "--force" });
     EXPECT_EQ (strictClean.exitCode, 0) << "a sound file passes --strict\n"
                                         << strictClean.output;
@@ -348,4 +405,122 @@ TEST (PlenthMaster, ATargetReplacesTheSeedsLoudness)
     const auto version = runMaster ({ "--version" });
     EXPECT_EQ (version.exitCode, 0);
     EXPECT_EQ (version.output.trim(), "plenth-master " PLENTH_VERSION);
+}
+
+TEST (PlenthMaster, AnAlbumKeepsItsTracksApartAndReachesItsSeed)
+{
+    // Three tracks 3 LU apart, of a material whose peaks stay clear of the dynamics stages, so
+    // that one gain for all of them shows as differences kept.
+    Folder folder;
+    const double levels[] = { 0.2, 0.2 / std::sqrt (2.0), 0.1 };
+    juce::StringArray arguments { "--album", "--seed", "streaming", "-o", (folder / "out").getFullPathName() };
+    std::vector<juce::AudioBuffer<float>> inputs;
+    for (int t = 0; t < 3; ++t)
+    {
+        inputs.push_back (noise (2, 20.0, rate, (float) levels[t], (unsigned) (10 + t)));
+        const auto name = "track" + juce::String (t + 1) + ".wav";
+        writeFloatWav (folder / name.toRawUTF8(), inputs.back());
+        arguments.add ((folder / name.toRawUTF8()).getFullPathName());
+    }
+    const auto run = runMaster (arguments);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("album of 3 tracks")) << run.output;
+
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (int t = 0; t < 3; ++t)
+        outputs.push_back (readWav (folder.path.getChildFile ("out/track" + juce::String (t + 1) + ".plenth-streaming.wav")));
+    for (int t = 1; t < 3; ++t)
+    {
+        const double before = referenceIntegrated (inputs[0], rate) - referenceIntegrated (inputs[(size_t) t], rate);
+        const double after = referenceIntegrated (outputs[0], rate) - referenceIntegrated (outputs[(size_t) t], rate);
+        EXPECT_NEAR (after, before, 0.5) << "track 1 against track " << t + 1;
+    }
+    const auto album = concatenate (concatenate (outputs[0], outputs[1]), outputs[2]);
+    EXPECT_NEAR (referenceIntegrated (album, rate), seeds()[0].lufs, 1.0);
+}
+
+TEST (PlenthMaster, JsonReportSaysWhatTheTablesSay)
+{
+    Folder folder;
+    writeFloatWav (folder / "song.wav", syntheticSong (rate, 20.0));
+    auto damaged = syntheticSong (rate, 10.0);
+    damaged.setSample (0, 1000, std::numeric_limits<float>::quiet_NaN());
+    writeFloatWav (folder / "damaged.wav", damaged);
+    const auto report = folder / "report.json";
+    const auto run = runMaster ({ "--seed", "club", "--json", report.getFullPathName(), (folder / "song.wav").getFullPathName(),
+                                  (folder / "missing.wav").getFullPathName(), (folder / "damaged.wav").getFullPathName() });
+    EXPECT_EQ (run.exitCode, 1) << "one input is missing\n" << run.output;
+
+    const auto json = juce::JSON::parse (report);
+    ASSERT_TRUE (json.isObject()) << report.loadFileAsString();
+    EXPECT_EQ (json["version"].toString(), PLENTH_VERSION);
+    EXPECT_EQ (json["options"]["seed"].toString(), "club");
+    EXPECT_EQ ((double) json["options"]["targetLufs"], -9.0);
+    const auto* files = json["files"].getArray();
+    ASSERT_NE (files, nullptr);
+    ASSERT_EQ (files->size(), 3);
+
+    // the tables, in input order, give the same numbers to a tenth
+    const auto tables = allTableNumbers (run.output);
+    ASSERT_EQ (tables.size(), 2 * 9) << run.output;
+    int table = 0;
+    for (const auto& file : *files)
+    {
+        if (! (bool) file["mastered"])
+        {
+            EXPECT_TRUE (file["input"].toString().endsWith ("missing.wav"));
+            EXPECT_EQ (file["error"].toString(), "no such file");
+            continue;
+        }
+        const juce::var numbers[] = { file["before"]["integratedLufs"],   file["after"]["integratedLufs"],   file["before"]["maxShortTermLufs"],
+                                      file["after"]["maxShortTermLufs"], file["before"]["truePeakDbtp"],     file["after"]["truePeakDbtp"],
+                                      file["before"]["samplePeakDbfs"],  file["after"]["samplePeakDbfs"],    file["learnedGainDb"] };
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR ((double) numbers[i], tables[table * 9 + i].getDoubleValue(), 0.05001) << file["input"].toString() << " number " << i;
+        ++table;
+    }
+    EXPECT_EQ ((*files)[0]["warnings"].size(), 0);
+    ASSERT_EQ ((*files)[2]["warnings"].size(), 1);
+    EXPECT_TRUE ((*files)[2]["warnings"][0].toString().contains ("1 damaged sample")) << (*files)[2]["warnings"][0].toString();
+
+    // "-" writes the document alone to standard output, the tables to standard error
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { PLENTH_MASTER, "--force", "--json", "-", (folder / "song.wav").getFullPathName() },
+                                juce::ChildProcess::wantStdOut));
+    const auto standardOutput = process.readAllProcessOutput();
+    EXPECT_EQ (process.getExitCode(), 0u);
+    EXPECT_EQ (juce::JSON::parse (standardOutput)["files"][0]["mastered"], juce::var (true)) << standardOutput;
+}
+
+TEST (PlenthMaster, JobsAtOnceWriteWhatOneAtATimeWrites)
+{
+    Folder folder;
+    juce::StringArray inputs;
+    for (int t = 0; t < 4; ++t)
+    {
+        const auto name = "song" + juce::String (t) + ".wav";
+        writeFloatWav (folder / name.toRawUTF8(), syntheticSong (rate, 8.0 + t, -18.0 - 2.0 * t));
+        inputs.add ((folder / name.toRawUTF8()).getFullPathName());
+    }
+    for (const bool album : { false, true })
+    {
+        std::map<juce::String, juce::MemoryBlock> written[2];
+        juce::String tables[2];
+        for (const int jobs : { 1, 3 })
+        {
+            const auto out = folder / ("out" + juce::String (jobs) + (album ? "-album" : "")).toRawUTF8();
+            juce::StringArray arguments { "-j", juce::String (jobs), "--format", "24", "-o", out.getFullPathName() };
+            if (album)
+                arguments.add ("--album");
+            arguments.addArray (inputs);
+            const auto run = runMaster (arguments);
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            tables[jobs == 3] = withoutProgress (run.output);
+            for (const auto& f : out.findChildFiles (juce::File::findFiles, false))
+                f.loadFileAsData (written[jobs == 3][f.getFileName()]);
+        }
+        EXPECT_EQ (written[0].size(), 4u);
+        EXPECT_EQ (written[0], written[1]) << (album ? "album" : "each alone") << ": the same bytes";
+        EXPECT_EQ (tables[0].replace ("out1", "out3"), tables[1]) << "the same tables in input order";
+    }
 }

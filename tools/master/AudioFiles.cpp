@@ -4,12 +4,8 @@
 
 #include <sndfile.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
-#include <memory>
-#include <vector>
 
 namespace plenth::master
 {
@@ -21,64 +17,205 @@ namespace
     };
     using File = std::unique_ptr<SNDFILE, CloseFile>;
 
-    constexpr sf_count_t framesPerRead = 65536;
+    File openForReading (const std::string& path, SF_INFO& info, std::string& error)
+    {
+        info = {};
+        File file (sf_open (path.c_str(), SFM_READ, &info));
+        if (file == nullptr)
+            error = sf_error (nullptr) == SF_ERR_UNRECOGNISED_FORMAT ? "not an audio format this program can read"
+                                                                    : std::string ("cannot be read: ") + sf_strerror (nullptr);
+        return file;
+    }
+
+    /** A file read through libsndfile, interleaved frames taken apart into channels. */
+    class FileSource final : public SampleSource
+    {
+    public:
+        FileSource (std::string filePath, File openFile, const SF_INFO& fileInfo)
+            : path (std::move (filePath))
+            , file (std::move (openFile))
+            , info (fileInfo)
+        {
+        }
+
+        int numChannels() const override { return info.channels; }
+        double sampleRate() const override { return info.samplerate; }
+        std::int64_t expectedFrames() const override { return info.frames; }
+
+        int read (juce::AudioBuffer<float>& block, int frames, std::string& error) override
+        {
+            frames = std::min (frames, block.getNumSamples());
+            interleaved.resize ((size_t) (frames * info.channels));
+            // Some formats (MP3) do not know their length in advance: frames come until the end.
+            sf_count_t got = 0;
+            while (got < frames)
+            {
+                const sf_count_t n = sf_readf_float (file.get(), interleaved.data() + got * info.channels, frames - got);
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            if (sf_error (file.get()) != SF_ERR_NO_ERROR)
+            {
+                error = std::string ("cannot be read: ") + sf_strerror (file.get());
+                return -1;
+            }
+            for (int ch = 0; ch < info.channels; ++ch)
+            {
+                float* out = block.getWritePointer (ch);
+                for (sf_count_t i = 0; i < got; ++i)
+                    out[i] = interleaved[(size_t) (i * info.channels + ch)];
+            }
+            return (int) got;
+        }
+
+        bool rewind (std::string& error) override
+        {
+            if (sf_seek (file.get(), 0, SEEK_SET) == 0)
+                return true;
+            // A stream that cannot seek is opened afresh.
+            file.reset();
+            SF_INFO again {};
+            file = openForReading (path, again, error);
+            return file != nullptr;
+        }
+
+    private:
+        std::string path;
+        File file;
+        SF_INFO info;
+        std::vector<float> interleaved;
+    };
+
+    constexpr int framesPerRead = 65536;
 } // namespace
 
-std::optional<Audio> readAudio (const std::string& path, std::string& error)
+std::unique_ptr<SampleSource> openAudioFile (const std::string& path, std::string& error)
 {
     std::error_code ec;
     if (! std::filesystem::exists (path, ec))
     {
         error = "no such file";
-        return std::nullopt;
+        return nullptr;
     }
     if (std::filesystem::is_directory (path, ec))
     {
         error = "is a folder, not an audio file";
-        return std::nullopt;
+        return nullptr;
     }
 
     SF_INFO info {};
-    File file (sf_open (path.c_str(), SFM_READ, &info));
+    File file = openForReading (path, info, error);
     if (file == nullptr)
-    {
-        const int code = sf_error (nullptr);
-        error = code == SF_ERR_UNRECOGNISED_FORMAT ? "not an audio format this program can read"
-                                                   : std::string ("cannot be read: ") + sf_strerror (nullptr);
-        return std::nullopt;
-    }
+        return nullptr;
     if (info.channels > 2)
     {
         error = "has " + std::to_string (info.channels) + " channels; only mono and stereo files can be mastered";
-        return std::nullopt;
+        return nullptr;
     }
+    return std::make_unique<FileSource> (path, std::move (file), info);
+}
 
-    // Some formats (MP3) do not know their length in advance, so frames are read until the end.
-    std::vector<float> interleaved;
-    std::vector<float> block ((size_t) (framesPerRead * info.channels));
-    for (;;)
+int BufferSource::read (juce::AudioBuffer<float>& block, int frames, std::string&)
+{
+    const int n = std::min ({ frames, block.getNumSamples(), audio.samples.getNumSamples() - position });
+    for (int ch = 0; ch < audio.samples.getNumChannels(); ++ch)
+        block.copyFrom (ch, 0, audio.samples, ch, position, n);
+    position += n;
+    return n;
+}
+
+bool BufferSink::write (const juce::AudioBuffer<float>& block, int start, int frames, std::string& error)
+{
+    if (position + frames > buffer.getNumSamples())
     {
-        const sf_count_t got = sf_readf_float (file.get(), block.data(), framesPerRead);
-        if (got <= 0)
-            break;
-        interleaved.insert (interleaved.end(), block.begin(), block.begin() + got * info.channels);
+        error = "more samples than the buffer holds";
+        return false;
     }
-    if (sf_error (file.get()) != SF_ERR_NO_ERROR)
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        buffer.copyFrom (ch, position, block, ch, start, frames);
+    position += frames;
+    return true;
+}
+
+struct WavWriter::File
+{
+    plenth::master::File handle;
+};
+
+WavWriter::WavWriter (std::unique_ptr<File> openFile, std::filesystem::path filePath)
+    : file (std::move (openFile))
+    , path (std::move (filePath))
+{
+}
+
+WavWriter::~WavWriter() = default;
+
+std::unique_ptr<WavWriter> WavWriter::create (const std::filesystem::path& path, double sampleRate, int numChannels, SampleFormat format,
+                                              std::string& error)
+{
+    SF_INFO info {};
+    info.samplerate = (int) sampleRate;
+    info.channels = numChannels;
+    info.format = SF_FORMAT_WAV | (format == SampleFormat::pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
+    plenth::master::File handle (sf_open (path.c_str(), SFM_WRITE, &info));
+    if (handle == nullptr)
     {
-        error = std::string ("cannot be read: ") + sf_strerror (file.get());
+        error = "cannot write " + path.string() + ": " + sf_strerror (nullptr);
+        return nullptr;
+    }
+    // Samples outside full scale are clipped rather than wrapped in integer formats.
+    sf_command (handle.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return std::unique_ptr<WavWriter> (new WavWriter (std::make_unique<File> (File { std::move (handle) }), path));
+}
+
+bool WavWriter::write (const juce::AudioBuffer<float>& block, int start, int frames, std::string& error)
+{
+    const int channels = block.getNumChannels();
+    interleaved.resize ((size_t) (frames * channels));
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* in = block.getReadPointer (ch, start);
+        for (int i = 0; i < frames; ++i)
+            interleaved[(size_t) (i * channels + ch)] = in[i];
+    }
+    if (sf_writef_float (file->handle.get(), interleaved.data(), frames) == frames)
+        return true;
+    error = "cannot write " + path.string() + ": " + sf_strerror (file->handle.get());
+    return false;
+}
+
+bool WavWriter::close (std::string& error)
+{
+    // sf_close writes the header's final sizes; a full disk shows here at the latest.
+    const int result = sf_close (file->handle.release());
+    if (result == 0)
+        return true;
+    error = "cannot write " + path.string() + ": " + sf_error_number (result);
+    return false;
+}
+
+std::optional<Audio> readAudio (const std::string& path, std::string& error)
+{
+    auto source = openAudioFile (path, error);
+    if (source == nullptr)
         return std::nullopt;
-    }
+
+    const int channels = source->numChannels();
+    std::vector<std::vector<float>> samples ((size_t) channels);
+    juce::AudioBuffer<float> block (channels, framesPerRead);
+    int got = 0;
+    while ((got = source->read (block, framesPerRead, error)) > 0)
+        for (int ch = 0; ch < channels; ++ch)
+            samples[(size_t) ch].insert (samples[(size_t) ch].end(), block.getReadPointer (ch), block.getReadPointer (ch) + got);
+    if (got < 0)
+        return std::nullopt;
 
     Audio audio;
-    audio.sampleRate = info.samplerate;
-    const int frames = (int) (interleaved.size() / (size_t) info.channels);
-    audio.samples.setSize (info.channels, frames);
-    for (int ch = 0; ch < info.channels; ++ch)
-    {
-        float* out = audio.samples.getWritePointer (ch);
-        for (int i = 0; i < frames; ++i)
-            out[i] = interleaved[(size_t) (i * info.channels + ch)];
-    }
+    audio.sampleRate = source->sampleRate();
+    audio.samples.setSize (channels, (int) samples[0].size());
+    for (int ch = 0; ch < channels; ++ch)
+        audio.samples.copyFrom (ch, 0, samples[(size_t) ch].data(), audio.samples.getNumSamples());
     return audio;
 }
 
@@ -104,35 +241,12 @@ bool writeThroughTemporary (const std::string& path, const std::function<bool (c
 
 bool writeWav (const std::string& path, const Audio& audio, SampleFormat format, std::string& error)
 {
-    SF_INFO info {};
-    info.samplerate = (int) audio.sampleRate;
-    info.channels = audio.samples.getNumChannels();
-    info.format = SF_FORMAT_WAV | (format == SampleFormat::pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
-
     return writeThroughTemporary (
         path, [&] (const std::filesystem::path& temporary)
         {
-        File file (sf_open (temporary.c_str(), SFM_WRITE, &info));
-        if (file == nullptr)
-        {
-            error = std::string ("cannot write ") + temporary.string() + ": " + sf_strerror (nullptr);
-            return false;
-        }
-        // Samples outside full scale are clipped rather than wrapped in integer formats.
-        sf_command (file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-
-        const int frames = audio.samples.getNumSamples();
-        std::vector<float> interleaved ((size_t) (frames * info.channels));
-        for (int ch = 0; ch < info.channels; ++ch)
-        {
-            const float* in = audio.samples.getReadPointer (ch);
-            for (int i = 0; i < frames; ++i)
-                interleaved[(size_t) (i * info.channels + ch)] = in[i];
-        }
-        if (sf_writef_float (file.get(), interleaved.data(), frames) == frames)
-            return true;
-        error = std::string ("cannot write ") + temporary.string() + ": " + sf_strerror (file.get());
-        return false; },
+            auto writer = WavWriter::create (temporary, audio.sampleRate, audio.samples.getNumChannels(), format, error);
+            return writer != nullptr && writer->write (audio.samples, 0, audio.samples.getNumSamples(), error) && writer->close (error);
+        },
         error);
 }
 

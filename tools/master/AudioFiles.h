@@ -4,10 +4,13 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plenth::master
 {
@@ -25,8 +28,89 @@ enum class SampleFormat
     float32
 };
 
-/** Reads any file libsndfile can (WAV, AIFF, FLAC, Ogg, MP3 ...). On failure returns nothing
-    and sets error to the reason, in a few words. */
+/** Audio read block by block, from the start as often as asked: a file on disk or a buffer in
+    memory. Only a block's worth is held at a time, whatever the length. */
+class SampleSource
+{
+public:
+    virtual ~SampleSource() = default;
+    virtual int numChannels() const = 0;
+    virtual double sampleRate() const = 0;
+    /** How many frames there should be, for showing progress: some formats only estimate it. */
+    virtual std::int64_t expectedFrames() const = 0;
+    /** Reads up to frames frames (at most the block's length) into the start of block's
+        channels; fewer only at the end. On failure returns -1 and sets error. */
+    virtual int read (juce::AudioBuffer<float>& block, int frames, std::string& error) = 0;
+    /** Goes back to the first frame. On failure returns false and sets error. */
+    virtual bool rewind (std::string& error) = 0;
+};
+
+/** Where audio is written as it is made. */
+class SampleSink
+{
+public:
+    virtual ~SampleSink() = default;
+    /** Appends frames frames of block's channels from start. On failure returns false and sets error. */
+    virtual bool write (const juce::AudioBuffer<float>& block, int start, int frames, std::string& error) = 0;
+};
+
+/** Opens any file libsndfile can read (WAV, AIFF, FLAC, Ogg, MP3 ...) with one or two
+    channels. On failure returns nothing and sets error to the reason, in a few words. */
+std::unique_ptr<SampleSource> openAudioFile (const std::string& path, std::string& error);
+
+/** A source that plays a buffer held elsewhere. */
+class BufferSource final : public SampleSource
+{
+public:
+    explicit BufferSource (const Audio& audioToPlay) : audio (audioToPlay) {}
+    int numChannels() const override { return audio.samples.getNumChannels(); }
+    double sampleRate() const override { return audio.sampleRate; }
+    std::int64_t expectedFrames() const override { return audio.samples.getNumSamples(); }
+    int read (juce::AudioBuffer<float>& block, int frames, std::string& error) override;
+    bool rewind (std::string&) override
+    {
+        position = 0;
+        return true;
+    }
+
+private:
+    const Audio& audio;
+    int position = 0;
+};
+
+/** A sink that fills a buffer of the length it is given. */
+class BufferSink final : public SampleSink
+{
+public:
+    BufferSink (juce::AudioBuffer<float>& bufferToFill) : buffer (bufferToFill) {}
+    bool write (const juce::AudioBuffer<float>& block, int start, int frames, std::string& error) override;
+
+private:
+    juce::AudioBuffer<float>& buffer;
+    int position = 0;
+};
+
+/** A WAV file written block by block, for writeThroughTemporary. */
+class WavWriter final : public SampleSink
+{
+public:
+    ~WavWriter() override;
+    /** Creates the file; on failure returns nothing and sets error. */
+    static std::unique_ptr<WavWriter> create (const std::filesystem::path& path, double sampleRate, int numChannels, SampleFormat format,
+                                              std::string& error);
+    bool write (const juce::AudioBuffer<float>& block, int start, int frames, std::string& error) override;
+    /** Finishes the header; on failure returns false and sets error. */
+    bool close (std::string& error);
+
+private:
+    struct File;
+    WavWriter (std::unique_ptr<File>, std::filesystem::path);
+    std::unique_ptr<File> file;
+    std::filesystem::path path;
+    std::vector<float> interleaved;
+};
+
+/** Reads a whole file into memory; on failure returns nothing and sets error. */
 std::optional<Audio> readAudio (const std::string& path, std::string& error);
 
 /** Writes path through a hidden temporary file beside it: write (temporary) fills it and

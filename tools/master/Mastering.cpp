@@ -2,7 +2,8 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Mastering.h"
 
-#include "Engine/Engine.h"
+#include "Engine/DamagedSamples.h"
+#include "Engine/Voicing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,83 +12,262 @@ namespace plenth::master
 {
 namespace
 {
-    constexpr int blockSize = 512;
+    // A pass reads this many frames at a time: whole host blocks, so that the engine's blocks
+    // fall where they fall when the whole track is played at once.
+    constexpr int framesPerRead = 32 * hostBlockSize;
 
     double decibels (double linear) { return linear > 1.0e-10 ? 20.0 * std::log10 (linear) : NoLoudness; }
 
-    /** One pass of the whole buffer through the engine, in the block size of a host. */
-    void play (Engine& engine, juce::AudioBuffer<float>& audio, const Params& params, const char* stage, const Progress& progress)
+    /** Reports a pass's progress about a hundred times, and once at its end. */
+    class PassProgress
     {
-        const int total = audio.getNumSamples();
-        const int reportEvery = std::max (blockSize, total / 100);
-        for (int start = 0, sinceReport = 0; start < total; start += blockSize, sinceReport += blockSize)
+    public:
+        PassProgress (const Progress& progressToReport, const char* passStage, std::int64_t expectedFrames)
+            : progress (progressToReport)
+            , stage (passStage)
+            , total (std::max<std::int64_t> (expectedFrames, 1))
+            , every (std::max<std::int64_t> (total / 100, framesPerRead))
         {
-            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, std::min (blockSize, total - start));
-            engine.process (block, params, true);
-            if (sinceReport >= reportEvery)
+        }
+
+        void advance (int frames)
+        {
+            done += frames;
+            if (done >= next)
             {
-                progress (stage, (double) start / total);
-                sinceReport = 0;
+                progress (stage, std::min (1.0, (double) done / (double) total));
+                next = done + every;
             }
         }
-        progress (stage, 1.0);
+
+        void finish() const { progress (stage, 1.0); }
+
+    private:
+        const Progress& progress;
+        const char* stage;
+        std::int64_t total, every, done = 0, next = 0;
+    };
+
+    /** Reads the source from its start in chunks of framesPerRead frames, then silence frames
+        of silence, and hands each chunk to use with its length and how much of it came from
+        the source. Every chunk but the last is whole. */
+    bool stream (SampleSource& source, std::int64_t silence, juce::AudioBuffer<float>& chunk,
+                 const std::function<void (int frames, int fromSource)>& use, std::string& error)
+    {
+        if (! source.rewind (error))
+            return false;
+        for (bool ended = false;;)
+        {
+            int got = 0;
+            if (! ended)
+            {
+                got = source.read (chunk, framesPerRead, error);
+                if (got < 0)
+                    return false;
+                ended = got < framesPerRead;
+            }
+            const int padding = (int) std::min<std::int64_t> (silence, framesPerRead - got);
+            for (int ch = 0; ch < chunk.getNumChannels(); ++ch)
+                chunk.clear (ch, got, padding);
+            silence -= padding;
+            if (got + padding > 0)
+                use (got + padding, got);
+            if (got + padding < framesPerRead)
+                return true;
+        }
+    }
+
+    /** Plays frames of the chunk through the engine in a host's blocks. */
+    void play (Engine& engine, juce::AudioBuffer<float>& chunk, int frames, const Params& params, bool learn)
+    {
+        for (int start = 0; start < frames; start += hostBlockSize)
+        {
+            juce::AudioBuffer<float> block (chunk.getArrayOfWritePointers(), chunk.getNumChannels(), start, std::min (hostBlockSize, frames - start));
+            engine.process (block, params, learn);
+        }
+    }
+
+    std::int64_t silenceDamagedSamples (juce::AudioBuffer<float>& chunk, int frames)
+    {
+        std::int64_t damaged = 0;
+        for (int ch = 0; ch < chunk.getNumChannels(); ++ch)
+            damaged += plenth::silenceDamagedSamples (chunk.getWritePointer (ch), frames);
+        return damaged;
+    }
+    double meanSquare (const juce::AudioBuffer<float>& chunk, int frames)
+    {
+        double sum = 0.0;
+        for (int ch = 0; ch < chunk.getNumChannels(); ++ch)
+        {
+            const float* x = chunk.getReadPointer (ch);
+            for (int i = 0; i < frames; ++i)
+                sum += (double) x[i] * x[i];
+        }
+        return sum / ((double) frames * chunk.getNumChannels());
     }
 } // namespace
 
-Measurement measure (const juce::AudioBuffer<float>& audio, double sampleRate)
+double meanLossDb (const std::vector<Listening>& tracks)
 {
-    Measurement m;
-    LoudnessMeter meter;
-    meter.prepare (sampleRate, audio.getNumChannels());
-    const int hop = (int) std::lround (Measurement::shortTermHopSeconds * sampleRate);
-    m.maxShortTerm = NoLoudness;
-    for (int start = 0; start < audio.getNumSamples(); start += hop)
+    double ratio = 0.0, weight = 0.0;
+    for (const auto& track : tracks)
     {
-        const int n = std::min (hop, audio.getNumSamples() - start);
-        const float* channels[2] = { audio.getReadPointer (0, start), audio.getReadPointer (audio.getNumChannels() - 1, start) };
-        meter.process (channels, audio.getNumChannels(), n);
-        const double shortTerm = meter.shortTerm();
-        m.shortTerm.push_back (shortTerm);
-        m.maxShortTerm = std::max (m.maxShortTerm, shortTerm);
+        ratio += track.lossRatioSum;
+        weight += track.lossWeightSum;
     }
-    m.integrated = meter.integrated();
-    m.truePeak = truePeakDb (audio, 0, -1);
-    m.samplePeak = decibels (audio.getMagnitude (0, audio.getNumSamples()));
-    return m;
+    return weight > 0.0 ? -10.0 * std::log10 (ratio / weight) : 0.0;
+}
+
+Measuring::Measuring (double sampleRate, int numChannels)
+    : hop ((int) std::lround (Measurement::shortTermHopSeconds * sampleRate))
+{
+    meter.prepare (sampleRate, numChannels);
+    truePeakMeter.reset();
+    m.maxShortTerm = NoLoudness;
+}
+
+void Measuring::add (const juce::AudioBuffer<float>& block, int frames)
+{
+    const int channels = block.getNumChannels();
+    const float* data[2] = { block.getReadPointer (0), block.getReadPointer (channels - 1) };
+    truePeakMeter.process (data, channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        largestSample = std::max (largestSample, block.getMagnitude (ch, 0, frames));
+
+    // the short-term loudness is read at the end of every hop
+    for (int start = 0; start < frames;)
+    {
+        const int n = std::min (hop - inHop, frames - start);
+        const float* piece[2] = { data[0] + start, data[1] + start };
+        meter.process (piece, channels, n);
+        start += n;
+        inHop += n;
+        if (inHop == hop)
+        {
+            m.shortTerm.push_back (meter.shortTerm());
+            inHop = 0;
+        }
+    }
+}
+
+Measurement Measuring::result() const
+{
+    Measurement r = m;
+    if (inHop > 0) // the track's last, shorter hop
+        r.shortTerm.push_back (meter.shortTerm());
+    for (double shortTerm : r.shortTerm)
+        r.maxShortTerm = std::max (r.maxShortTerm, shortTerm);
+    r.integrated = meter.integrated();
+    r.truePeak = truePeakMeter.holdDb();
+    r.samplePeak = decibels (largestSample);
+    return r;
+}
+
+std::optional<Listening> listen (SampleSource& source, Engine& engine, const Settings& settings, Measuring& before, const Progress& progress,
+                                 std::string& error)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const Params params = settings.params();
+    juce::AudioBuffer<float> chunk (source.numChannels(), framesPerRead);
+    Listening heard;
+    PassProgress pass (progress, "learning", source.expectedFrames());
+    const bool read = stream (source, 0, chunk,
+                              [&] (int frames, int)
+                              {
+                                  heard.damagedSamples += silenceDamagedSamples (chunk, frames);
+                                  before.add (chunk, frames);
+                                  const double weight = meanSquare (chunk, frames) > voicing::activityThreshold ? (double) frames : 0.0;
+                                  play (engine, chunk, frames, params, true);
+                                  heard.lossRatioSum += weight * std::pow (10.0, -engine.learned().loss / 10.0);
+                                  heard.lossWeightSum += weight;
+                                  heard.frames += frames;
+                                  pass.advance (frames);
+                              },
+                              error);
+    if (! read)
+        return std::nullopt;
+    pass.finish();
+    return heard;
+}
+
+bool masterInto (SampleSource& source, std::int64_t frames, Engine& engine, const Settings& settings, bool learn, SampleSink& sink,
+                 Measuring& after, const Progress& progress, std::string& error)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const Params params = settings.params();
+    juce::AudioBuffer<float> chunk (source.numChannels(), framesPerRead);
+    PassProgress pass (progress, "mastering", frames);
+
+    // The output runs the engine's latency behind the input: the first samples out are dropped
+    // and the last ones come out of the silence played after the track.
+    const int latency = engine.getLatencySamples();
+    std::int64_t played = 0, written = 0;
+    bool wrote = true;
+    const bool read = stream (source, latency, chunk,
+                              [&] (int n, int fromSource)
+                              {
+                                  silenceDamagedSamples (chunk, fromSource);
+                                  play (engine, chunk, n, params, learn);
+                                  const int skip = (int) std::clamp<std::int64_t> (latency - played, 0, n);
+                                  const int keep = (int) std::min<std::int64_t> (n - skip, frames - written);
+                                  played += n;
+                                  if (keep <= 0 || ! wrote)
+                                      return;
+                                  after.add (juce::AudioBuffer<float> (chunk.getArrayOfWritePointers(), chunk.getNumChannels(), skip, keep), keep);
+                                  wrote = sink.write (chunk, skip, keep, error);
+                                  written += keep;
+                                  pass.advance (keep);
+                              },
+                              error);
+    if (! read || ! wrote)
+        return false;
+    if (written != frames)
+    {
+        error = "became shorter while it was being mastered";
+        return false;
+    }
+    pass.finish();
+    return true;
+}
+
+void startAlbumTrack (Engine& engine, const Learned& album, const Settings& settings, double sampleRate, int numChannels)
+{
+    juce::ScopedNoDenormals noDenormals;
+    engine.prepare (sampleRate, hostBlockSize, numChannels);
+    engine.restore (album);
+
+    // A second of silence, learning nothing, lets the smoothed controls (the Before/After mix,
+    // the over-watering) reach where they stand after a whole album.
+    juce::AudioBuffer<float> silence (numChannels, hostBlockSize);
+    silence.clear();
+    const Params params = settings.params();
+    for (int played = 0; played < (int) sampleRate; played += hostBlockSize)
+    {
+        engine.process (silence, params, false);
+        silence.clear();
+    }
+    engine.prepare (sampleRate, hostBlockSize, numChannels);
 }
 
 Result masterTrack (const Audio& input, const Settings& settings, const Progress& progress)
 {
-    // Exactly what the plug-in does: prepared as Processor::prepareToPlay prepares it, the same
-    // parameters every block, denormals flushed, learning while it plays.
-    juce::ScopedNoDenormals noDenormals;
     const int channels = input.samples.getNumChannels();
     Engine engine;
-    engine.prepare (input.sampleRate, blockSize, channels);
-    const Params params { settings.water, settings.seed, settings.sun, true, false, settings.target };
-
-    juce::AudioBuffer<float> listening;
-    listening.makeCopyOf (input.samples);
-    play (engine, listening, params, "learning", progress);
+    engine.prepare (input.sampleRate, hostBlockSize, channels);
+    BufferSource source (input);
+    Measuring before (input.sampleRate, channels), after (input.sampleRate, channels);
+    std::string error; // a buffer cannot fail to be read or written
+    listen (source, engine, settings, before, progress, error);
 
     // From the start again, restarted as a host restarts a plug-in: what was learned stays,
-    // everything else starts afresh. The last latency samples of the track come out of the
-    // silence played after it.
-    engine.prepare (input.sampleRate, blockSize, channels);
-    const int latency = engine.getLatencySamples();
-    const int length = input.samples.getNumSamples();
-    juce::AudioBuffer<float> playing (channels, length + latency);
-    playing.clear();
-    for (int ch = 0; ch < channels; ++ch)
-        playing.copyFrom (ch, 0, input.samples, ch, 0, length);
-    play (engine, playing, params, "mastering", progress);
-
+    // everything else starts afresh.
+    engine.prepare (input.sampleRate, hostBlockSize, channels);
     Result result;
-    result.learnedGainDb = engine.makeUpGainDb();
     result.mastered.sampleRate = input.sampleRate;
-    result.mastered.samples.setSize (channels, length);
-    for (int ch = 0; ch < channels; ++ch)
-        result.mastered.samples.copyFrom (ch, 0, playing, ch, latency, length);
+    result.mastered.samples.setSize (channels, input.samples.getNumSamples());
+    BufferSink sink (result.mastered.samples);
+    masterInto (source, input.samples.getNumSamples(), engine, settings, true, sink, after, progress, error);
+    result.learnedGainDb = engine.makeUpGainDb();
     return result;
 }
 

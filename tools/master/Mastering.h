@@ -3,8 +3,10 @@
 #pragma once
 
 #include "AudioFiles.h"
+#include "Engine/Engine.h"
 #include "Engine/Seeds.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -22,6 +24,8 @@ struct Settings
 
     /** The loudness the master aims for at 100 % Water. */
     double targetLufs() const { return target.value_or (seedAt (seed).lufs); }
+    /** The engine's parameters for these controls, listening to After. */
+    Params params() const { return { water, seed, sun, true, false, target }; }
 };
 
 /** What the report and the plot show of one version of a track. */
@@ -36,7 +40,59 @@ struct Measurement
     std::vector<double> shortTerm; // every shortTermHopSeconds, NoLoudness for the first 3 s
 };
 
-Measurement measure (const juce::AudioBuffer<float>& audio, double sampleRate);
+/** Measures a track as it streams past, a block at a time. */
+class Measuring
+{
+public:
+    Measuring (double sampleRate, int numChannels);
+    void add (const juce::AudioBuffer<float>& block, int frames);
+    Measurement result() const;
+    /** The integrated loudness so far, for adding tracks up to an album. */
+    const LoudnessMeter& loudness() const { return meter; }
+
+private:
+    LoudnessMeter meter;
+    TruePeakMeter truePeakMeter;
+    float largestSample = 0.0f;
+    int hop = 0, inHop = 0;
+    Measurement m;
+};
+
+/** Called with "learning" or "mastering" and the fraction of that pass done. */
+using Progress = std::function<void (const char* stage, double fraction)>;
+
+/** The first pass over a track: how long it is and how much of it was damage. */
+struct Listening
+{
+    std::int64_t frames = 0;
+    std::int64_t damagedSamples = 0; // taken as silence
+    // The loss the engine learned as it went (power ratio), weighted by the input's power, so
+    // that louder passages count more, as the engine weighs them.
+    double lossRatioSum = 0.0, lossWeightSum = 0.0;
+};
+
+/** The loss of a whole programme, in dB, from its tracks' listening passes: the engine's own
+    loss remembers only the last seconds. */
+double meanLossDb (const std::vector<Listening>& tracks);
+
+/** Plays the source from its start through engine, learning as the plug-in learns while a
+    song plays, and measures it on the way. The engine must be prepared for the source. */
+std::optional<Listening> listen (SampleSource& source, Engine& engine, const Settings& settings, Measuring& before, const Progress& progress,
+                                 std::string& error);
+
+/** The second pass: the source's frames from its start again through engine, then the
+    engine's latency in silence. What comes out, in time with the input and as long, goes to
+    sink and is measured; with learn the engine goes on learning. The engine must be prepared
+    again, as a host restarts a plug-in. */
+bool masterInto (SampleSource& source, std::int64_t frames, Engine& engine, const Settings& settings, bool learn, SampleSink& sink,
+                 Measuring& after, const Progress& progress, std::string& error);
+
+/** Prepares a fresh engine for an album's track: it knows what was learned over the whole album
+    and its controls have settled, as if the album had just played through it; then restarted. */
+void startAlbumTrack (Engine& engine, const Learned& album, const Settings& settings, double sampleRate, int numChannels);
+
+/** The engine's host block size, which the passes play in. */
+constexpr int hostBlockSize = 512;
 
 struct Result
 {
@@ -44,12 +100,8 @@ struct Result
     double learnedGainDb = 0.0;
 };
 
-/** Called with "learning" or "mastering" and the fraction of that pass done. */
-using Progress = std::function<void (const char* stage, double fraction)>;
-
-/** What the plug-in does with the track, with these controls, after listening to it once:
-    a first pass learns, a second one from the start masters. The result is in time with the
-    input (the plug-in's latency is taken off), as long as the input. */
+/** What the plug-in does with a track in memory, with these controls, after listening to it
+    once: the two passes above, into memory. */
 Result masterTrack (const Audio& input, const Settings& settings, const Progress& progress);
 
 } // namespace plenth::master

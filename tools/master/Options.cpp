@@ -4,12 +4,16 @@
 
 #include "Engine/Params.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace plenth::master
 {
 namespace
 {
+    constexpr double maxJobs = 256.0;
+
     /** A number within [low, high], or nothing. */
     std::optional<double> parseNumber (const std::string& text, double low, double high)
     {
@@ -34,6 +38,12 @@ const char* const usage =
     "  --target LUFS                    aim for this loudness (-30 to -5) instead of the seed's;\n"
     "                                   the seed still chooses how the master sounds\n"
     "  --sun PERCENT                    tone, -100 darker to 100 brighter (default 0)\n"
+    "  --album                          listen to all inputs in order as one album, then master\n"
+    "                                   each with the same gain, so they keep their balance\n"
+    "  -j, --jobs N                     master N files at once (default: one per core)\n"
+    "  --json FILE                      also write every file's numbers as JSON to FILE\n"
+    "                                   (- for standard output; the tables then go to\n"
+    "                                   standard error)\n"
     "  --format 24|float                24-bit or 32-bit float WAV (default float)\n"
     "  -o DIR                           write into DIR instead of beside each input\n"
     "  --force                          replace output files that exist\n"
@@ -43,6 +53,11 @@ const char* const usage =
     "                                   inputs, FILE-NAME.png for each)\n"
     "  --help                           show this and exit\n"
     "  --version                        print the version and exit\n";
+
+int jobsToRun (const Options& options)
+{
+    return options.jobs > 0 ? options.jobs : (int) std::max (1u, std::thread::hardware_concurrency());
+}
 
 std::string seedOptionName (int seed)
 {
@@ -114,6 +129,35 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
                 return std::nullopt;
             }
             options.settings.target = *lufs;
+        }
+        else if (argument == "--album")
+        {
+            options.album = true;
+        }
+        else if (argument == "-j" || argument == "--jobs")
+        {
+            const auto text = value();
+            if (! text)
+                return std::nullopt;
+            const auto jobs = parseNumber (*text, 1.0, maxJobs);
+            if (! jobs || *jobs != std::floor (*jobs))
+            {
+                error = argument + " must be a whole number from 1 to " + std::to_string ((int) maxJobs) + ", not '" + *text + "'";
+                return std::nullopt;
+            }
+            options.jobs = (int) *jobs;
+        }
+        else if (argument == "--json")
+        {
+            const auto text = value();
+            if (! text)
+                return std::nullopt;
+            if (text->empty())
+            {
+                error = "--json needs a file name, or - for standard output";
+                return std::nullopt;
+            }
+            options.jsonPath = *text;
         }
         else if (argument == "--format")
         {

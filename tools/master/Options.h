@@ -18,6 +18,9 @@ struct Options
     SampleFormat format = SampleFormat::float32;
     std::string outputFolder; // empty: beside each input
     std::string plotPath;     // empty: no picture
+    std::string jsonPath;     // empty: no report; "-": standard output
+    int jobs = 0;             // files mastered at once; 0: one per core
+    bool album = false;       // learn once over all inputs, master each from that
     bool force = false;
     bool strict = false; // refuse a file with damaged samples
     bool help = false;
@@ -27,6 +30,9 @@ struct Options
 
 /** The options of a command line (without the program's name), or nothing and the reason. */
 std::optional<Options> parseOptions (const std::vector<std::string>& arguments, std::string& error);
+
+/** How many files to master at once: jobs, or one per core. */
+int jobsToRun (const Options& options);
 
 /** The seed's name on the command line: streaming, balanced or club. */
 std::string seedOptionName (int seed);

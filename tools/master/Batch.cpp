@@ -1,0 +1,321 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#include "Batch.h"
+
+#include "Plot.h"
+
+#include "Engine/TruePeakLimiter.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace plenth::master
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+    constexpr double shortestSeconds = 0.4; // one gating block: anything shorter has no loudness
+
+    std::string outputPathFor (const std::string& input, const Options& options)
+    {
+        const fs::path in (input);
+        const fs::path folder = options.outputFolder.empty() ? in.parent_path() : fs::path (options.outputFolder);
+        return (folder / (in.stem().string() + ".plenth-" + seedOptionName (options.settings.seed) + ".wav")).string();
+    }
+
+    std::string plotPathFor (const std::string& input, const Options& options)
+    {
+        if (options.plotPath.empty() || options.inputs.size() == 1)
+            return options.plotPath;
+        const fs::path plot (options.plotPath);
+        return (plot.parent_path() / (plot.stem().string() + "-" + fs::path (input).stem().string() + plot.extension().string())).string();
+    }
+
+    /** Why a track of this length cannot be mastered, or nothing. */
+    std::string tooShort (std::int64_t frames, double sampleRate)
+    {
+        const double seconds = (double) frames / sampleRate;
+        if (seconds >= shortestSeconds)
+            return {};
+        char text[128];
+        std::snprintf (text, sizeof text, "is %.2f s long; its loudness cannot be measured in less than %.1f s", seconds, shortestSeconds);
+        return text;
+    }
+
+    /** Calls job (i) for every i below count, on up to jobs threads at once. */
+    void runInParallel (int count, int jobs, const std::function<void (int)>& job)
+    {
+        std::atomic<int> next { 0 };
+        const auto work = [&]
+        {
+            for (int i; (i = next++) < count;)
+                job (i);
+        };
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < std::min (jobs, count); ++t)
+            helpers.emplace_back (work);
+        work();
+        for (auto& helper : helpers)
+            helper.join();
+    }
+
+    /** Passes reports on in input order, each as soon as those before it are done. */
+    class InOrder
+    {
+    public:
+        InOrder (const std::vector<FileReport>& reportsToPass, const std::function<void (const FileReport&)>& passOn)
+            : reports (reportsToPass)
+            , done (reportsToPass.size(), false)
+            , finished (passOn)
+        {
+        }
+
+        void finish (size_t index)
+        {
+            const std::scoped_lock lock (mutex);
+            done[index] = true;
+            while (next < done.size() && done[next])
+                finished (reports[next++]);
+        }
+
+    private:
+        std::mutex mutex;
+        const std::vector<FileReport>& reports;
+        std::vector<bool> done;
+        size_t next = 0;
+        const std::function<void (const FileReport&)>& finished;
+    };
+
+    /** One input on its way through the passes. */
+    struct Track
+    {
+        Track (FileReport& fileReport, std::string plotPath)
+            : report (fileReport)
+            , plot (std::move (plotPath))
+        {
+        }
+
+        FileReport& report;
+        std::string plot;
+        std::unique_ptr<SampleSource> source {};
+        std::int64_t frames = 0;
+        LoudnessMeter beforeLoudness {}, afterLoudness {};
+
+        bool failed() const { return ! report.error.empty(); }
+    };
+
+    /** The shared parts of a run: the options, the screen and the reports. */
+    class Run
+    {
+    public:
+        Run (const Options& o, ProgressBoard& b, const std::function<void (const FileReport&)>& finished)
+            : options (o)
+            , board (b)
+            , result { std::vector<FileReport> (o.inputs.size()), std::nullopt }
+            , inOrder (result.files, finished)
+        {
+            std::set<std::string> outputs;
+            for (size_t i = 0; i < options.inputs.size(); ++i)
+            {
+                auto& report = result.files[i];
+                report.input = options.inputs[i];
+                report.output = outputPathFor (report.input, options);
+                tracks.emplace_back (report, plotPathFor (report.input, options));
+                if (! outputs.insert (fs::absolute (report.output).lexically_normal().string()).second)
+                    report.error = "its output " + report.output + " is another input's as well";
+            }
+        }
+
+        BatchReport masterEachAlone()
+        {
+            runInParallel ((int) tracks.size(), jobsToRun (options),
+                           [this] (int i)
+                           {
+                               auto& track = tracks[(size_t) i];
+                               if (open (track))
+                               {
+                                   Engine engine;
+                                   engine.prepare (track.source->sampleRate(), hostBlockSize, track.source->numChannels());
+                                   if (listenTo (track, engine))
+                                   {
+                                       // from the start again, restarted as a host restarts a plug-in
+                                       engine.prepare (track.source->sampleRate(), hostBlockSize, track.source->numChannels());
+                                       write (track, engine, true);
+                                   }
+                               }
+                               inOrder.finish ((size_t) i);
+                           });
+            return std::move (result);
+        }
+
+        BatchReport masterAsAlbum()
+        {
+            // One listening pass over the tracks in order, as one programme.
+            Engine album;
+            std::vector<Listening> heards;
+            double rate = 0.0;
+            int channels = 0;
+            for (auto& track : tracks)
+            {
+                if (! open (track))
+                    continue;
+                if (track.source->sampleRate() != rate || track.source->numChannels() != channels)
+                {
+                    rate = track.source->sampleRate();
+                    channels = track.source->numChannels();
+                    album.prepare (rate, hostBlockSize, channels);
+                }
+                if (const auto heard = listenTo (track, album))
+                    heards.push_back (*heard);
+                track.source.reset(); // opened again for the second pass: no more open files than jobs
+            }
+            // The engine's loss follows the last seconds it heard; the album's whole is wanted.
+            Learned learned = album.learned();
+            learned.loss = meanLossDb (heards);
+
+            runInParallel ((int) tracks.size(), jobsToRun (options),
+                           [&] (int i)
+                           {
+                               auto& track = tracks[(size_t) i];
+                               if (! track.failed() && (track.source = openAudioFile (track.report.input, track.report.error)) != nullptr)
+                               {
+                                   Engine engine;
+                                   startAlbumTrack (engine, learned, options.settings, track.source->sampleRate(), track.source->numChannels());
+                                   write (track, engine, false);
+                               }
+                               inOrder.finish ((size_t) i);
+                           });
+
+            AlbumReport report;
+            LoudnessMeter before, after;
+            for (const auto& track : tracks)
+                if (track.report.mastered)
+                {
+                    before.includeBlocksOf (track.beforeLoudness);
+                    after.includeBlocksOf (track.afterLoudness);
+                    report.learnedGainDb = track.report.learnedGainDb;
+                    ++report.tracks;
+                }
+            report.before = before.integrated();
+            report.after = after.integrated();
+            result.album = report;
+            return std::move (result);
+        }
+
+    private:
+        template <typename Pass>
+        auto withProgress (const std::string& input, Pass&& pass)
+        {
+            const int line = board.add (fs::path (input).filename().string());
+            const auto outcome = pass ([&] (const char* stage, double fraction) { board.show (line, stage, fraction); });
+            board.remove (line);
+            return outcome;
+        }
+
+        bool open (Track& track)
+        {
+            auto& report = track.report;
+            std::error_code ec;
+            if (! track.failed() && fs::exists (report.output, ec) && fs::equivalent (report.input, report.output, ec))
+                report.error = "the output " + report.output + " would overwrite the input";
+            if (! options.force)
+                for (const auto& path : { report.output, track.plot })
+                    if (! track.failed() && ! path.empty() && fs::exists (path, ec))
+                        report.error = path + " exists; use --force to replace it";
+            if (! track.failed())
+                track.source = openAudioFile (report.input, report.error);
+            // most formats know their length: a file too short is refused before it is played
+            if (! track.failed())
+                report.error = tooShort (track.source->expectedFrames(), track.source->sampleRate());
+            return ! track.failed();
+        }
+
+        /** The first pass, with a line on the screen while it runs. */
+        std::optional<Listening> listenTo (Track& track, Engine& engine)
+        {
+            auto& report = track.report;
+            Measuring before (track.source->sampleRate(), track.source->numChannels());
+            const auto heard = withProgress (report.input, [&] (const Progress& progress)
+                                             { return listen (*track.source, engine, options.settings, before, progress, report.error); });
+            if (! heard)
+                return std::nullopt;
+            report.before = before.result();
+            track.beforeLoudness = before.loudness();
+            track.frames = heard->frames;
+
+            if (const auto damaged = heard->damagedSamples; damaged > 0)
+            {
+                const std::string what = std::to_string (damaged) + (damaged == 1 ? " damaged sample" : " damaged samples")
+                                         + " (not a number, infinite or beyond +24 dBFS)";
+                if (options.strict)
+                    report.error = "has " + what + "; refused (--strict)";
+                else
+                    report.warnings.push_back (what + " taken as silence");
+            }
+            if (! track.failed())
+                report.error = tooShort (heard->frames, track.source->sampleRate());
+            return track.failed() ? std::nullopt : heard;
+        }
+
+        /** The second pass into the output file, through a temporary file, and the plot. */
+        void write (Track& track, Engine& engine, bool learn)
+        {
+            auto& report = track.report;
+            const double rate = track.source->sampleRate();
+            const int channels = track.source->numChannels();
+            Measuring after (rate, channels);
+            const bool wrote = withProgress (report.input, [&] (const Progress& progress)
+                                             {
+                                                 return writeThroughTemporary (
+                                                     report.output, [&] (const fs::path& temporary)
+                                                     {
+                                                         auto writer = WavWriter::create (temporary, rate, channels, options.format, report.error);
+                                                         return writer != nullptr
+                                                                && masterInto (*track.source, track.frames, engine, options.settings, learn, *writer, after,
+                                                                               progress, report.error)
+                                                                && writer->close (report.error);
+                                                     },
+                                                     report.error);
+                                             });
+            track.source.reset(); // done with the input: no more open files than jobs
+            if (! wrote)
+                return;
+            report.after = after.result();
+            report.learnedGainDb = engine.makeUpGainDb();
+            track.afterLoudness = after.loudness();
+            report.mastered = drawPlot (track);
+        }
+
+        bool drawPlot (Track& track)
+        {
+            if (track.plot.empty())
+                return true;
+            // JUCE's fonts and images are shared: one plot at a time
+            static std::mutex drawing;
+            const std::scoped_lock lock (drawing);
+            const auto& seed = seeds()[(size_t) options.settings.seed];
+            const auto picture = plot::draw (fs::path (track.report.input).filename().string() + "  ·  " + seed.name, track.report.before,
+                                             track.report.after, options.settings.targetLufs(), 20.0 * std::log10 ((double) TruePeakLimiter::ceiling));
+            return plot::writePng (track.plot, picture, track.report.error);
+        }
+
+        const Options& options;
+        ProgressBoard& board;
+        BatchReport result;
+        std::vector<Track> tracks;
+        InOrder inOrder;
+    };
+} // namespace
+
+BatchReport masterAll (const Options& options, ProgressBoard& board, const std::function<void (const FileReport&)>& finished)
+{
+    Run run (options, board, finished);
+    return options.album ? run.masterAsAlbum() : run.masterEachAlone();
+}
+
+} // namespace plenth::master
