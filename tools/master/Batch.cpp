@@ -104,7 +104,6 @@ namespace
         std::string plot;
         std::unique_ptr<SampleSource> source {};
         std::int64_t frames = 0;
-        LoudnessMeter beforeLoudness {}, afterLoudness {};
 
         bool failed() const { return ! report.error.empty(); }
     };
@@ -192,17 +191,14 @@ namespace
                            });
 
             AlbumReport report;
-            LoudnessMeter before, after;
             for (const auto& track : tracks)
                 if (track.report.mastered)
                 {
-                    before.includeBlocksOf (track.beforeLoudness);
-                    after.includeBlocksOf (track.afterLoudness);
                     report.learnedGainDb = track.report.learnedGainDb;
                     ++report.tracks;
                 }
-            report.before = before.integrated();
-            report.after = after.integrated();
+            report.before = albumBefore.integrated();
+            report.after = albumAfter.integrated();
             result.album = report;
             return std::move (result);
         }
@@ -245,7 +241,6 @@ namespace
             if (! heard)
                 return std::nullopt;
             report.before = before.result();
-            track.beforeLoudness = before.loudness();
             track.frames = heard->frames;
 
             if (const auto damaged = heard->damagedSamples; damaged > 0)
@@ -259,7 +254,11 @@ namespace
             }
             if (! track.failed())
                 report.error = tooShort (heard->frames, track.source->sampleRate());
-            return track.failed() ? std::nullopt : heard;
+            if (track.failed())
+                return std::nullopt;
+            if (options.album)
+                albumBefore.includeBlocksOf (before.loudness());
+            return heard;
         }
 
         /** The second pass into the output file, through a temporary file, and the plot. */
@@ -287,8 +286,15 @@ namespace
                 return;
             report.after = after.result();
             report.learnedGainDb = engine.makeUpGainDb();
-            track.afterLoudness = after.loudness();
+            if (options.album)
+            {
+                const std::scoped_lock lock (albumAfterMutex);
+                albumAfter.includeBlocksOf (after.loudness());
+            }
             report.mastered = drawPlot (track);
+            // only the plot needs the loudness over time; a catalogue's reports stay small
+            for (auto* m : { &report.before, &report.after })
+                std::vector<double>().swap (m->shortTerm);
         }
 
         bool drawPlot (Track& track)
@@ -309,6 +315,9 @@ namespace
         BatchReport result;
         std::vector<Track> tracks;
         InOrder inOrder;
+        // the album's loudness, from the blocks of the tracks it holds
+        LoudnessMeter albumBefore, albumAfter;
+        std::mutex albumAfterMutex;
     };
 } // namespace
 

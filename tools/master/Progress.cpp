@@ -82,12 +82,15 @@ void ProgressBoard::erase()
 void ProgressBoard::draw()
 {
     constexpr int width = 30;
+    size_t nameWidth = 0; // the bars one above the other
+    for (const auto& l : lines)
+        nameWidth = std::max (nameWidth, l.name.size());
     for (const auto& l : lines)
     {
         if (l.percent < 0)
             continue;
         const int filled = l.percent * width / 100;
-        std::fprintf (stderr, "%s  %-9s [%s%s] %3d %%\n", l.name.c_str(), l.stage.c_str(), std::string ((size_t) filled, '#').c_str(),
+        std::fprintf (stderr, "%-*s  %-9s [%s%s] %3d %%\n", (int) nameWidth, l.name.c_str(), l.stage.c_str(), std::string ((size_t) filled, '#').c_str(),
                       std::string ((size_t) (width - filled), '-').c_str(), l.percent);
         ++drawn;
     }
