@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12, once: Debian's packages (with --tests also
-# those the tests and the real-host check use), then the pinned font packages from npm.
+# those the tests and the real-host check use, with --package those that build and check the
+# Debian package), then the pinned font packages from npm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,6 +9,9 @@ packages=(cmake ninja-build g++ pkg-config ccache git ca-certificates
           juce-modules-source juce-tools libsndfile1-dev
           libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
           libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev)
+if [ "${1:-}" = "--package" ]; then
+    packages+=(dpkg-dev file lintian)
+fi
 if [ "${1:-}" = "--tests" ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
                xvfb xauth ardour ffmpeg sox clang-format lilv-utils liblilv-dev
