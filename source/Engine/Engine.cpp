@@ -94,8 +94,9 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn)
     // NaN and infinity would stick in every recursive filter and meter for good, and a few
     // huge samples would be learned as a loud track: damage is silence from here on, in the
     // output too.
-    for (float* channel : { chunk.ch0, chunk.ch1 })
-        silenceDamagedSamples (channel, chunk.length);
+    silenceDamagedSamples (chunk.ch0, chunk.length);
+    if (chunk.ch1 != chunk.ch0)
+        silenceDamagedSamples (chunk.ch1, chunk.length);
 
     const float* input[2] = { chunk.ch0, chunk.ch1 };
 

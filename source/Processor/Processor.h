@@ -19,6 +19,10 @@ inline const juce::Identifier stateType { "KOVPlenth" };
 class Processor : public juce::AudioProcessor
 {
 public:
+    /** The first four bytes of a saved block: JUCE's copyXmlToBinary frames the XML text with
+        them and the text's length. */
+    static constexpr std::uint32_t savedBlockMagic = 0x21324356;
+
     Processor();
 
     /** The current parameter values as the engine takes them. Any thread. */

@@ -64,7 +64,7 @@ namespace
         in another frame is left to getXmlFromBinary, which ignores it. */
     bool isReadableText (const void* data, int sizeInBytes)
     {
-        if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != Processor::savedBlockMagic)
             return true;
         const auto length = std::min (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
         if (length <= 0)

@@ -149,21 +149,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::AudioBuffer<float> block (channels, longestBlock);
     juce::MidiBuffer midi;
     int samplesRun = 0;
+    const juce::String controls[] = { pid::water, pid::seed, pid::sun, pid::listen };
     while (! in.empty() && samplesRun < mostSamplesARun)
     {
-        switch (in.between (0, 9))
+        switch (const int step = in.between (0, 9))
         {
             case 0:
-                setParameter (p, pid::water, in.unit());
-                break;
             case 1:
-                setParameter (p, pid::seed, in.unit());
-                break;
             case 2:
-                setParameter (p, pid::sun, in.unit());
-                break;
             case 3:
-                setParameter (p, pid::listen, in.unit());
+                setParameter (p, controls[step], in.unit());
                 break;
             case 4:
                 p.forget();

@@ -8,6 +8,7 @@
 
 #include "Processor/Processor.h"
 #include "Processor/WindowSize.h"
+#include "support/SavedBlocks.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -22,13 +23,7 @@ juce::MemoryBlock blockFrom (const std::uint8_t* data, std::size_t size)
 {
     if (size == 0 || data[0] % 2 == 0)
         return { data, size };
-    const std::uint32_t magic = 0x21324356, length = (std::uint32_t) size - 1;
-    juce::MemoryBlock block;
-    block.append (&magic, 4);
-    block.append (&length, 4);
-    block.append (data + 1, size - 1);
-    block.append ("", 1);
-    return block;
+    return test::framedAsSavedBlock (data + 1, (std::uint32_t) size - 1);
 }
 
 void checkWithinRanges (Processor& p, const char* when)

@@ -3,6 +3,7 @@
 #include "Processor/Processor.h"
 #include "support/BusLayouts.h"
 #include "support/RealtimeGuard.h"
+#include "support/SavedBlocks.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -415,13 +416,7 @@ TEST (SavedState, DamagedBlocksChangeNothing)
     const auto withTextBeforeTheEnd = [&] (const char* extra)
     {
         const juce::String text = juce::String (static_cast<const char*> (good.getData()) + 8).replace ("</KOVPlenth>", juce::String (extra) + "</KOVPlenth>");
-        const auto length = (std::uint32_t) text.getNumBytesAsUTF8();
-        const std::uint32_t magic = 0x21324356;
-        juce::MemoryBlock b;
-        b.append (&magic, 4);
-        b.append (&length, 4);
-        b.append (text.toRawUTF8(), length + 1);
-        return b;
+        return framedAsSavedBlock (text.toRawUTF8(), (std::uint32_t) text.getNumBytesAsUTF8());
     };
 
     const struct
