@@ -449,7 +449,8 @@ TEST (PlenthMaster, JsonReportSaysWhatTheTablesSay)
     const auto report = folder / "report.json";
     const auto run = runMaster ({ "--seed", "club", "--json", report.getFullPathName(), (folder / "song.wav").getFullPathName(),
                                   (folder / "missing.wav").getFullPathName(), (folder / "damaged.wav").getFullPathName() });
-    EXPECT_EQ (run.exitCode, 1) << "one input is missing\n" << run.output;
+    EXPECT_EQ (run.exitCode, 1) << "one input is missing\n"
+                                << run.output;
 
     const auto json = juce::JSON::parse (report);
     ASSERT_TRUE (json.isObject()) << report.loadFileAsString();
@@ -472,9 +473,9 @@ TEST (PlenthMaster, JsonReportSaysWhatTheTablesSay)
             EXPECT_EQ (file["error"].toString(), "no such file");
             continue;
         }
-        const juce::var numbers[] = { file["before"]["integratedLufs"],   file["after"]["integratedLufs"],   file["before"]["maxShortTermLufs"],
-                                      file["after"]["maxShortTermLufs"], file["before"]["truePeakDbtp"],     file["after"]["truePeakDbtp"],
-                                      file["before"]["samplePeakDbfs"],  file["after"]["samplePeakDbfs"],    file["learnedGainDb"] };
+        const juce::var numbers[] = { file["before"]["integratedLufs"], file["after"]["integratedLufs"], file["before"]["maxShortTermLufs"],
+                                      file["after"]["maxShortTermLufs"], file["before"]["truePeakDbtp"], file["after"]["truePeakDbtp"],
+                                      file["before"]["samplePeakDbfs"], file["after"]["samplePeakDbfs"], file["learnedGainDb"] };
         for (int i = 0; i < 9; ++i)
             EXPECT_NEAR ((double) numbers[i], tables[table * 9 + i].getDoubleValue(), 0.05001) << file["input"].toString() << " number " << i;
         ++table;
@@ -523,4 +524,15 @@ TEST (PlenthMaster, JobsAtOnceWriteWhatOneAtATimeWrites)
         EXPECT_EQ (written[0], written[1]) << (album ? "album" : "each alone") << ": the same bytes";
         EXPECT_EQ (tables[0].replace ("out1", "out3"), tables[1]) << "the same tables in input order";
     }
+
+    // two inputs of one name in different folders would write one output: the second is refused
+    (folder / "other").createDirectory();
+    ASSERT_TRUE (juce::File (inputs[1]).copyFileTo (folder / "other/song0.wav"));
+    const auto out = folder / "same";
+    const auto run = runMaster ({ "-j", "2", "--format", "24", "-o", out.getFullPathName(), inputs[0], (folder / "other/song0.wav").getFullPathName() });
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_TRUE (run.output.contains ("other/song0.wav: its output " + out.getChildFile ("song0.plenth-streaming.wav").getFullPathName()
+                                      + " is another input's as well"))
+        << run.output;
+    EXPECT_TRUE (out.getChildFile ("song0.plenth-streaming.wav").hasIdenticalContentTo (folder / "out1/song0.plenth-streaming.wav"));
 }

@@ -23,7 +23,7 @@ namespace
         File file (sf_open (path.c_str(), SFM_READ, &info));
         if (file == nullptr)
             error = sf_error (nullptr) == SF_ERR_UNRECOGNISED_FORMAT ? "not an audio format this program can read"
-                                                                    : std::string ("cannot be read: ") + sf_strerror (nullptr);
+                                                                     : std::string ("cannot be read: ") + sf_strerror (nullptr);
         return file;
     }
 
@@ -245,8 +245,7 @@ bool writeWav (const std::string& path, const Audio& audio, SampleFormat format,
         path, [&] (const std::filesystem::path& temporary)
         {
             auto writer = WavWriter::create (temporary, audio.sampleRate, audio.samples.getNumChannels(), format, error);
-            return writer != nullptr && writer->write (audio.samples, 0, audio.samples.getNumSamples(), error) && writer->close (error);
-        },
+            return writer != nullptr && writer->write (audio.samples, 0, audio.samples.getNumSamples(), error) && writer->close (error); },
         error);
 }
 

@@ -62,7 +62,10 @@ std::unique_ptr<SampleSource> openAudioFile (const std::string& path, std::strin
 class BufferSource final : public SampleSource
 {
 public:
-    explicit BufferSource (const Audio& audioToPlay) : audio (audioToPlay) {}
+    explicit BufferSource (const Audio& audioToPlay)
+        : audio (audioToPlay)
+    {
+    }
     int numChannels() const override { return audio.samples.getNumChannels(); }
     double sampleRate() const override { return audio.sampleRate; }
     std::int64_t expectedFrames() const override { return audio.samples.getNumSamples(); }
@@ -82,7 +85,10 @@ private:
 class BufferSink final : public SampleSink
 {
 public:
-    BufferSink (juce::AudioBuffer<float>& bufferToFill) : buffer (bufferToFill) {}
+    BufferSink (juce::AudioBuffer<float>& bufferToFill)
+        : buffer (bufferToFill)
+    {
+    }
     bool write (const juce::AudioBuffer<float>& block, int start, int frames, std::string& error) override;
 
 private:

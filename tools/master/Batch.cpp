@@ -118,15 +118,24 @@ namespace
             , result { std::vector<FileReport> (o.inputs.size()), std::nullopt }
             , inOrder (result.files, finished)
         {
-            std::set<std::string> outputs;
+            // Two jobs must never write the same file: a second input with the same output or
+            // plot as an earlier one is refused.
+            std::set<std::string> written;
+            const auto isNew = [&written] (const std::string& path)
+            {
+                std::error_code ec;
+                const auto absolute = fs::absolute (path, ec);
+                return path.empty() || written.insert ((ec ? fs::path (path) : absolute).lexically_normal().string()).second;
+            };
             for (size_t i = 0; i < options.inputs.size(); ++i)
             {
                 auto& report = result.files[i];
                 report.input = options.inputs[i];
                 report.output = outputPathFor (report.input, options);
                 tracks.emplace_back (report, plotPathFor (report.input, options));
-                if (! outputs.insert (fs::absolute (report.output).lexically_normal().string()).second)
-                    report.error = "its output " + report.output + " is another input's as well";
+                for (const auto& path : { report.output, tracks.back().plot })
+                    if (report.error.empty() && ! isNew (path))
+                        report.error = "its output " + path + " is another input's as well";
             }
         }
 
@@ -208,7 +217,8 @@ namespace
         auto withProgress (const std::string& input, Pass&& pass)
         {
             const int line = board.add (fs::path (input).filename().string());
-            const auto outcome = pass ([&] (const char* stage, double fraction) { board.show (line, stage, fraction); });
+            const auto outcome = pass ([&] (const char* stage, double fraction)
+                                       { board.show (line, stage, fraction); });
             board.remove (line);
             return outcome;
         }
@@ -269,18 +279,15 @@ namespace
             const int channels = track.source->numChannels();
             Measuring after (rate, channels);
             const bool wrote = withProgress (report.input, [&] (const Progress& progress)
-                                             {
-                                                 return writeThroughTemporary (
-                                                     report.output, [&] (const fs::path& temporary)
-                                                     {
+                                             { return writeThroughTemporary (
+                                                   report.output, [&] (const fs::path& temporary)
+                                                   {
                                                          auto writer = WavWriter::create (temporary, rate, channels, options.format, report.error);
                                                          return writer != nullptr
                                                                 && masterInto (*track.source, track.frames, engine, options.settings, learn, *writer, after,
                                                                                progress, report.error)
-                                                                && writer->close (report.error);
-                                                     },
-                                                     report.error);
-                                             });
+                                                                && writer->close (report.error); },
+                                                   report.error); });
             track.source.reset(); // done with the input: no more open files than jobs
             if (! wrote)
                 return;

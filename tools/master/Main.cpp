@@ -35,8 +35,7 @@ bool writeJson (const std::string& path, const std::string& json, std::string& e
             file.close();
             if (! file)
                 error = "cannot write " + temporary.string();
-            return static_cast<bool> (file);
-        },
+            return static_cast<bool> (file); },
         error);
 }
 } // namespace

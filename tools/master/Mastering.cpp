@@ -171,19 +171,20 @@ std::optional<Listening> listen (SampleSource& source, Engine& engine, const Set
     juce::AudioBuffer<float> chunk (source.numChannels(), framesPerRead);
     Listening heard;
     PassProgress pass (progress, "learning", source.expectedFrames());
-    const bool read = stream (source, 0, chunk,
-                              [&] (int frames, int)
-                              {
-                                  heard.damagedSamples += silenceDamagedSamples (chunk, frames);
-                                  before.add (chunk, frames);
-                                  const double weight = meanSquare (chunk, frames) > voicing::activityThreshold ? (double) frames : 0.0;
-                                  play (engine, chunk, frames, params, true);
-                                  heard.lossRatioSum += weight * std::pow (10.0, -engine.learned().loss / 10.0);
-                                  heard.lossWeightSum += weight;
-                                  heard.frames += frames;
-                                  pass.advance (frames);
-                              },
-                              error);
+    const bool read = stream (
+        source, 0, chunk,
+        [&] (int frames, int)
+        {
+            heard.damagedSamples += silenceDamagedSamples (chunk, frames);
+            before.add (chunk, frames);
+            const double weight = meanSquare (chunk, frames) > voicing::activityThreshold ? (double) frames : 0.0;
+            play (engine, chunk, frames, params, true);
+            heard.lossRatioSum += weight * std::pow (10.0, -engine.learned().loss / 10.0);
+            heard.lossWeightSum += weight;
+            heard.frames += frames;
+            pass.advance (frames);
+        },
+        error);
     if (! read)
         return std::nullopt;
     pass.finish();
@@ -203,22 +204,23 @@ bool masterInto (SampleSource& source, std::int64_t frames, Engine& engine, cons
     const int latency = engine.getLatencySamples();
     std::int64_t played = 0, written = 0;
     bool wrote = true;
-    const bool read = stream (source, latency, chunk,
-                              [&] (int n, int fromSource)
-                              {
-                                  silenceDamagedSamples (chunk, fromSource);
-                                  play (engine, chunk, n, params, learn);
-                                  const int skip = (int) std::clamp<std::int64_t> (latency - played, 0, n);
-                                  const int keep = (int) std::min<std::int64_t> (n - skip, frames - written);
-                                  played += n;
-                                  if (keep <= 0 || ! wrote)
-                                      return;
-                                  after.add (juce::AudioBuffer<float> (chunk.getArrayOfWritePointers(), chunk.getNumChannels(), skip, keep), keep);
-                                  wrote = sink.write (chunk, skip, keep, error);
-                                  written += keep;
-                                  pass.advance (keep);
-                              },
-                              error);
+    const bool read = stream (
+        source, latency, chunk,
+        [&] (int n, int fromSource)
+        {
+            silenceDamagedSamples (chunk, fromSource);
+            play (engine, chunk, n, params, learn);
+            const int skip = (int) std::clamp<std::int64_t> (latency - played, 0, n);
+            const int keep = (int) std::min<std::int64_t> (n - skip, frames - written);
+            played += n;
+            if (keep <= 0 || ! wrote)
+                return;
+            after.add (juce::AudioBuffer<float> (chunk.getArrayOfWritePointers(), chunk.getNumChannels(), skip, keep), keep);
+            wrote = sink.write (chunk, skip, keep, error);
+            written += keep;
+            pass.advance (keep);
+        },
+        error);
     if (! read || ! wrote)
         return false;
     if (written != frames)

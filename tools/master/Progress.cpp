@@ -48,7 +48,9 @@ void ProgressBoard::remove (int line)
     const std::scoped_lock lock (mutex);
     if (terminal)
         erase();
-    lines.erase (std::remove_if (lines.begin(), lines.end(), [line] (const Line& l) { return l.id == line; }), lines.end());
+    lines.erase (std::remove_if (lines.begin(), lines.end(), [line] (const Line& l)
+                                 { return l.id == line; }),
+                 lines.end());
     if (terminal)
         draw();
 }
@@ -66,7 +68,8 @@ void ProgressBoard::print (std::FILE* out, const std::string& text)
 
 ProgressBoard::Line* ProgressBoard::find (int id)
 {
-    const auto l = std::find_if (lines.begin(), lines.end(), [id] (const Line& line) { return line.id == id; });
+    const auto l = std::find_if (lines.begin(), lines.end(), [id] (const Line& line)
+                                 { return line.id == id; });
     return l == lines.end() ? nullptr : &*l;
 }
 
