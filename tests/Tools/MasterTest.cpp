@@ -536,3 +536,33 @@ TEST (PlenthMaster, JobsAtOnceWriteWhatOneAtATimeWrites)
         << run.output;
     EXPECT_TRUE (out.getChildFile ("song0.plenth-streaming.wav").hasIdenticalContentTo (folder / "out1/song0.plenth-streaming.wav"));
 }
+
+TEST (AudioFiles, AFilePastWavsFourGigabytesIsWrittenAsRf64)
+{
+    // A WAV file's sizes are 32 bits. The writer is told the length before the first sample;
+    // told of two hours of 96 kHz stereo in float (5.5 GB), it writes RF64.
+    Folder folder;
+    const auto samples = noise (2, 0.5, rate, 0.5f, 5);
+    const struct
+    {
+        std::int64_t frames;
+        const char* container;
+    } cases[] = { { samples.getNumSamples(), "RIFF" }, { (std::int64_t) (2 * 3600 * 96000.0), "RF64" } };
+    for (const auto& c : cases)
+    {
+        const auto file = folder / c.container;
+        std::string error;
+        auto writer = master::WavWriter::create (file.getFullPathName().toStdString(), rate, 2, c.frames, master::SampleFormat::float32, error);
+        ASSERT_NE (writer, nullptr) << error;
+        ASSERT_TRUE (writer->write (samples, 0, samples.getNumSamples(), error) && writer->close (error)) << error;
+
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), 4), c.container);
+        const auto back = readWav (file);
+        ASSERT_EQ (back.getNumSamples(), samples.getNumSamples()) << c.container;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (0, std::memcmp (back.getReadPointer (ch), samples.getReadPointer (ch), sizeof (float) * (size_t) samples.getNumSamples()))
+                << c.container;
+    }
+}

@@ -5,7 +5,9 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 
 namespace plenth::master
 {
@@ -151,13 +153,18 @@ WavWriter::WavWriter (std::unique_ptr<File> openFile, std::filesystem::path file
 
 WavWriter::~WavWriter() = default;
 
-std::unique_ptr<WavWriter> WavWriter::create (const std::filesystem::path& path, double sampleRate, int numChannels, SampleFormat format,
-                                              std::string& error)
+std::unique_ptr<WavWriter> WavWriter::create (const std::filesystem::path& path, double sampleRate, int numChannels, std::int64_t frames,
+                                              SampleFormat format, std::string& error)
 {
     SF_INFO info {};
     info.samplerate = (int) sampleRate;
     info.channels = numChannels;
-    info.format = SF_FORMAT_WAV | (format == SampleFormat::pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
+    // A WAV file's sizes are 32 bits: past 4 GB (an hour and a half of 96 kHz stereo in float)
+    // they would wrap and readers would see a short file. Such a file is RF64, WAV's 64-bit form.
+    const std::int64_t bytes = frames * numChannels * (format == SampleFormat::pcm24 ? 3 : 4);
+    const bool needs64Bits = bytes > std::numeric_limits<std::uint32_t>::max() - (1 << 20); // room for the header
+    const int container = needs64Bits ? SF_FORMAT_RF64 : SF_FORMAT_WAV;
+    info.format = container | (format == SampleFormat::pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
     plenth::master::File handle (sf_open (path.c_str(), SFM_WRITE, &info));
     if (handle == nullptr)
     {
@@ -244,7 +251,7 @@ bool writeWav (const std::string& path, const Audio& audio, SampleFormat format,
     return writeThroughTemporary (
         path, [&] (const std::filesystem::path& temporary)
         {
-            auto writer = WavWriter::create (temporary, audio.sampleRate, audio.samples.getNumChannels(), format, error);
+            auto writer = WavWriter::create (temporary, audio.sampleRate, audio.samples.getNumChannels(), audio.samples.getNumSamples(), format, error);
             return writer != nullptr && writer->write (audio.samples, 0, audio.samples.getNumSamples(), error) && writer->close (error); },
         error);
 }

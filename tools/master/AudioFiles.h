@@ -101,9 +101,10 @@ class WavWriter final : public SampleSink
 {
 public:
     ~WavWriter() override;
-    /** Creates the file; on failure returns nothing and sets error. */
-    static std::unique_ptr<WavWriter> create (const std::filesystem::path& path, double sampleRate, int numChannels, SampleFormat format,
-                                              std::string& error);
+    /** Creates the file for frames frames (RF64 if they need more than WAV's 4 GB); on failure
+        returns nothing and sets error. */
+    static std::unique_ptr<WavWriter> create (const std::filesystem::path& path, double sampleRate, int numChannels, std::int64_t frames,
+                                              SampleFormat format, std::string& error);
     bool write (const juce::AudioBuffer<float>& block, int start, int frames, std::string& error) override;
     /** Finishes the header; on failure returns false and sets error. */
     bool close (std::string& error);

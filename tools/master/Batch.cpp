@@ -282,7 +282,7 @@ namespace
                                              { return writeThroughTemporary (
                                                    report.output, [&] (const fs::path& temporary)
                                                    {
-                                                         auto writer = WavWriter::create (temporary, rate, channels, options.format, report.error);
+                                                         auto writer = WavWriter::create (temporary, rate, channels, track.frames, options.format, report.error);
                                                          return writer != nullptr
                                                                 && masterInto (*track.source, track.frames, engine, options.settings, learn, *writer, after,
                                                                                progress, report.error)
