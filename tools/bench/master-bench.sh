@@ -55,6 +55,9 @@ echo "plenth-master's CPU time is $(awk -v p="$p_cpu" -v f="$f_cpu" 'BEGIN { pri
 
 echo
 echo "== six 5-minute files"
+# the long files written above are flushed first, or their writing competes with these
+rm -f out/*.wav
+sync
 for jobs in 1 2; do
     best=""
     for run in 1 2 3; do
