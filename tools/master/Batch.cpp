@@ -148,11 +148,11 @@ namespace
                                if (open (track))
                                {
                                    Engine engine;
-                                   engine.prepare (track.source->sampleRate(), hostBlockSize, track.source->numChannels());
+                                   prepareFor (engine, *track.source);
                                    if (listenTo (track, engine))
                                    {
                                        // from the start again, restarted as a host restarts a plug-in
-                                       engine.prepare (track.source->sampleRate(), hostBlockSize, track.source->numChannels());
+                                       prepareFor (engine, *track.source);
                                        write (track, engine, true);
                                    }
                                }
@@ -176,7 +176,7 @@ namespace
                 {
                     rate = track.source->sampleRate();
                     channels = track.source->numChannels();
-                    album.prepare (rate, hostBlockSize, channels);
+                    prepareFor (album, *track.source);
                 }
                 if (const auto heard = listenTo (track, album))
                     heards.push_back (*heard);
@@ -193,7 +193,7 @@ namespace
                                if (! track.failed() && (track.source = openAudioFile (track.report.input, track.report.error)) != nullptr)
                                {
                                    Engine engine;
-                                   startAlbumTrack (engine, learned, options.settings, track.source->sampleRate(), track.source->numChannels());
+                                   startAlbumTrack (engine, learned, options.settings, *track.source);
                                    write (track, engine, false);
                                }
                                inOrder.finish ((size_t) i);

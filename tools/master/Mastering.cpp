@@ -3,7 +3,6 @@
 #include "Mastering.h"
 
 #include "Engine/DamagedSamples.h"
-#include "Engine/Voicing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,17 +93,6 @@ namespace
             damaged += plenth::silenceDamagedSamples (chunk.getWritePointer (ch), frames);
         return damaged;
     }
-    double meanSquare (const juce::AudioBuffer<float>& chunk, int frames)
-    {
-        double sum = 0.0;
-        for (int ch = 0; ch < chunk.getNumChannels(); ++ch)
-        {
-            const float* x = chunk.getReadPointer (ch);
-            for (int i = 0; i < frames; ++i)
-                sum += (double) x[i] * x[i];
-        }
-        return sum / ((double) frames * chunk.getNumChannels());
-    }
 } // namespace
 
 double meanLossDb (const std::vector<Listening>& tracks)
@@ -163,6 +151,11 @@ Measurement Measuring::result() const
     return r;
 }
 
+void prepareFor (Engine& engine, const SampleSource& source)
+{
+    engine.prepare (source.sampleRate(), hostBlockSize, source.numChannels());
+}
+
 std::optional<Listening> listen (SampleSource& source, Engine& engine, const Settings& settings, Measuring& before, const Progress& progress,
                                  std::string& error)
 {
@@ -177,8 +170,10 @@ std::optional<Listening> listen (SampleSource& source, Engine& engine, const Set
         {
             heard.damagedSamples += silenceDamagedSamples (chunk, frames);
             before.add (chunk, frames);
-            const double weight = meanSquare (chunk, frames) > voicing::activityThreshold ? (double) frames : 0.0;
+            // weighted by the time the engine heard as music, which it counts as it learns
+            const double heardBefore = engine.learned().seconds;
             play (engine, chunk, frames, params, true);
+            const double weight = engine.learned().seconds - heardBefore;
             heard.lossRatioSum += weight * std::pow (10.0, -engine.learned().loss / 10.0);
             heard.lossWeightSum += weight;
             heard.frames += frames;
@@ -232,41 +227,40 @@ bool masterInto (SampleSource& source, std::int64_t frames, Engine& engine, cons
     return true;
 }
 
-void startAlbumTrack (Engine& engine, const Learned& album, const Settings& settings, double sampleRate, int numChannels)
+void startAlbumTrack (Engine& engine, const Learned& album, const Settings& settings, const SampleSource& track)
 {
     juce::ScopedNoDenormals noDenormals;
-    engine.prepare (sampleRate, hostBlockSize, numChannels);
+    prepareFor (engine, track);
     engine.restore (album);
 
     // A second of silence, learning nothing, lets the smoothed controls (the Before/After mix,
     // the over-watering) reach where they stand after a whole album.
-    juce::AudioBuffer<float> silence (numChannels, hostBlockSize);
+    juce::AudioBuffer<float> silence (track.numChannels(), hostBlockSize);
     silence.clear();
     const Params params = settings.params();
-    for (int played = 0; played < (int) sampleRate; played += hostBlockSize)
+    for (int played = 0; played < (int) track.sampleRate(); played += hostBlockSize)
     {
         engine.process (silence, params, false);
         silence.clear();
     }
-    engine.prepare (sampleRate, hostBlockSize, numChannels);
+    prepareFor (engine, track);
 }
 
 Result masterTrack (const Audio& input, const Settings& settings, const Progress& progress)
 {
-    const int channels = input.samples.getNumChannels();
-    Engine engine;
-    engine.prepare (input.sampleRate, hostBlockSize, channels);
     BufferSource source (input);
-    Measuring before (input.sampleRate, channels), after (input.sampleRate, channels);
+    Engine engine;
+    prepareFor (engine, source);
+    Measuring before (input.sampleRate, source.numChannels()), after (input.sampleRate, source.numChannels());
     std::string error; // a buffer cannot fail to be read or written
     listen (source, engine, settings, before, progress, error);
 
     // From the start again, restarted as a host restarts a plug-in: what was learned stays,
     // everything else starts afresh.
-    engine.prepare (input.sampleRate, hostBlockSize, channels);
+    prepareFor (engine, source);
     Result result;
     result.mastered.sampleRate = input.sampleRate;
-    result.mastered.samples.setSize (channels, input.samples.getNumSamples());
+    result.mastered.samples.setSize (source.numChannels(), input.samples.getNumSamples());
     BufferSink sink (result.mastered.samples);
     masterInto (source, input.samples.getNumSamples(), engine, settings, true, sink, after, progress, error);
     result.learnedGainDb = engine.makeUpGainDb();

@@ -66,14 +66,18 @@ struct Listening
 {
     std::int64_t frames = 0;
     std::int64_t damagedSamples = 0; // taken as silence
-    // The loss the engine learned as it went (power ratio), weighted by the input's power, so
-    // that louder passages count more, as the engine weighs them.
+    // The loss the engine learned as it went (power ratio), weighted by the time it heard as
+    // music, for the loss of a whole album.
     double lossRatioSum = 0.0, lossWeightSum = 0.0;
 };
 
 /** The loss of a whole programme, in dB, from its tracks' listening passes: the engine's own
     loss remembers only the last seconds. */
 double meanLossDb (const std::vector<Listening>& tracks);
+
+/** Prepares the engine for the source's rate and channels, in the passes' block size, as a
+    host (re)starts a plug-in. */
+void prepareFor (Engine& engine, const SampleSource& source);
 
 /** Plays the source from its start through engine, learning as the plug-in learns while a
     song plays, and measures it on the way. The engine must be prepared for the source. */
@@ -89,7 +93,7 @@ bool masterInto (SampleSource& source, std::int64_t frames, Engine& engine, cons
 
 /** Prepares a fresh engine for an album's track: it knows what was learned over the whole album
     and its controls have settled, as if the album had just played through it; then restarted. */
-void startAlbumTrack (Engine& engine, const Learned& album, const Settings& settings, double sampleRate, int numChannels);
+void startAlbumTrack (Engine& engine, const Learned& album, const Settings& settings, const SampleSource& track);
 
 /** The engine's host block size, which the passes play in. */
 constexpr int hostBlockSize = 512;

@@ -97,7 +97,8 @@ namespace
 
 std::string tableFor (const FileReport& file, const Options& options)
 {
-    return printed ("\n%s -> %s\n", file.input.c_str(), file.output.c_str()) + settingsLine (options) + header()
+    // paths can be longer than a printed line's buffer
+    return "\n" + file.input + " -> " + file.output + "\n" + settingsLine (options) + header()
            + row ("integrated", file.before.integrated, file.after.integrated, "LUFS")
            + row ("max short-term", file.before.maxShortTerm, file.after.maxShortTerm, "LUFS")
            + row ("true peak", file.before.truePeak, file.after.truePeak, "dBTP")
