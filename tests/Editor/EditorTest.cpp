@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Editor/Editor.h"
+#include "support/MessageLoop.h"
 #include "support/Pictures.h"
 #include "support/Signals.h"
 #include "support/XServer.h"
@@ -342,14 +343,21 @@ TEST_F (EditorWindow, TimerRestsWhileTheWindowIsHidden)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
         return editor.framesShown - before;
     };
+    const auto framesReached = [&] (int wanted)
+    {
+        const int before = editor.framesShown;
+        dispatchUntil ([&]
+                       { return editor.framesShown - before >= wanted; });
+        return editor.framesShown - before;
+    };
     editor.setVisible (true);
-    EXPECT_GT (framesOver (400), 5) << "showing";
+    EXPECT_GE (framesReached (6), 6) << "showing";
     editor.setVisible (false);
     framesOver (50); // a frame already queued
     const double timeHidden = editor.garden.model.time;
     EXPECT_EQ (framesOver (400), 0) << "hidden";
     EXPECT_EQ (editor.garden.model.time, timeHidden);
     editor.setVisible (true);
-    EXPECT_GT (framesOver (400), 5) << "showing again";
+    EXPECT_GE (framesReached (6), 6) << "showing again";
     editor.removeFromDesktop();
 }

@@ -4,6 +4,7 @@
 // Loads the built .vst3 the way a host does, through JUCE's own VST3 hosting.
 #include "support/BusLayouts.h"
 #include "support/HostedPlugin.h"
+#include "support/MessageLoop.h"
 #include "support/Signals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,6 +14,7 @@
 namespace
 {
 using plenth::test::describeBuiltPlugin;
+using plenth::test::dispatchUntil;
 const auto& bundle = plenth::test::builtBundle();
 
 std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0)
@@ -85,7 +87,8 @@ TEST (Vst3Host, LatencyFollowsTheSampleRate)
     {
         instance->prepareToPlay (rate, 512);
         // the plug-in announces its latency once active; the host hears of it on its message thread
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        dispatchUntil ([&]
+                       { return instance->getLatencySamples() == latency; });
         EXPECT_EQ (instance->getLatencySamples(), latency) << rate;
         instance->releaseResources();
     }
@@ -132,7 +135,8 @@ TEST (Vst3Host, BypassKeepsTheMastersDelay)
     auto instance = load();
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (48000.0, 256);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    dispatchUntil ([&]
+                   { return instance->getLatencySamples() == 91; });
     const int latency = instance->getLatencySamples();
     ASSERT_EQ (latency, 91);
     auto* bypass = instance->getBypassParameter();

@@ -5,6 +5,7 @@
 #include "master/Plot.h"
 #include "support/Ebur128Reference.h"
 #include "support/HostedPlugin.h"
+#include "support/MessageLoop.h"
 #include "support/Pictures.h"
 #include "support/Signals.h"
 #include "support/SyntheticSong.h"
@@ -90,7 +91,8 @@ juce::AudioBuffer<float> hostedMaster (const juce::AudioBuffer<float>& song, int
     parameters[1]->setValueNotifyingHost ((float) seed / 2.0f);
     plugin->prepareToPlay (rate, 512);
     // the plug-in announces its latency once active; the host hears of it on its message thread
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    dispatchUntil ([&]
+                   { return plugin->getLatencySamples() == latencySamples (rate); });
     const int latency = plugin->getLatencySamples();
     EXPECT_EQ (latency, latencySamples (rate));
 
