@@ -35,15 +35,22 @@ namespace
     // it. An older version ignores it.
     const juce::Identifier hostValueAttribute { "hostValue" };
 
+    bool isWholeUtf8 (const juce::String& text)
+    {
+        return juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    }
+
     /** Drops the later of any repeated attribute, here and below: the value tree reads the
-        first and writes the last, so a damaged project would load one value and save another. */
-    void dropRepeatedAttributes (juce::XmlElement& xml)
+        first and writes the last, so a damaged project would load one value and save another.
+        Drops too any attribute whose name JUCE's parser cut inside a character: saved again,
+        that name would make the whole block unreadable. */
+    void dropRepeatedAndBrokenAttributes (juce::XmlElement& xml)
     {
         juce::StringArray names, values;
         for (int i = 0; i < xml.getNumAttributes(); ++i)
-            if (! names.contains (xml.getAttributeName (i)))
+            if (const auto name = xml.getAttributeName (i); isWholeUtf8 (name) && ! names.contains (name))
             {
-                names.add (xml.getAttributeName (i));
+                names.add (name);
                 values.add (xml.getAttributeValue (i));
             }
         if (names.size() != xml.getNumAttributes())
@@ -53,7 +60,25 @@ namespace
                 xml.setAttribute (names[i], values[i]);
         }
         for (auto* child : xml.getChildIterator())
-            dropRepeatedAttributes (*child);
+            dropRepeatedAndBrokenAttributes (*child);
+    }
+
+    /** Keeps only the PARAM elements directly inside the root, and nothing inside them, which
+        is all the format has. The parameters find theirs by the id alone: a damaged element of
+        another name (or text between them) would set one on loading and then save as
+        something that loads as nothing, and one nested deeper is saved with a name that may
+        not even be whole UTF-8. */
+    void keepOnlyParameterElements (juce::XmlElement& xml)
+    {
+        for (auto* child = xml.getFirstChildElement(); child != nullptr;)
+        {
+            auto* next = child->getNextElement();
+            if (child->hasTagName ("PARAM"))
+                child->deleteAllChildElements();
+            else
+                xml.removeChildElement (child, true);
+            child = next;
+        }
     }
 
     /** Whether the text of a block framed as copyXmlToBinary frames it can go to JUCE's XML
@@ -135,17 +160,8 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->hasTagName (stateType))
         return;
 
-    dropRepeatedAttributes (*xml);
-    // Only PARAM children belong here, but the parameters find theirs by the id alone: a
-    // damaged child of another name (or text between them) would set one on loading and
-    // then save as something that loads as nothing.
-    for (auto* child = xml->getFirstChildElement(); child != nullptr;)
-    {
-        auto* next = child->getNextElement();
-        if (! child->hasTagName ("PARAM"))
-            xml->removeChildElement (child, true);
-        child = next;
-    }
+    keepOnlyParameterElements (*xml);
+    dropRepeatedAndBrokenAttributes (*xml);
     const auto tree = juce::ValueTree::fromXml (*xml);
     state.replaceState (tree);
     restoreSwitchValues (tree, *this);
