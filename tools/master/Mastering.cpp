@@ -48,10 +48,10 @@ namespace
     };
 
     /** Reads the source from its start in chunks of framesPerRead frames, then silence frames
-        of silence, and hands each chunk to use with its length and how much of it came from
-        the source. Every chunk but the last is whole. */
+        of silence, and hands each chunk to use with its length. Every chunk but the last is
+        whole. */
     bool stream (SampleSource& source, std::int64_t silence, juce::AudioBuffer<float>& chunk,
-                 const std::function<void (int frames, int fromSource)>& use, std::string& error)
+                 const std::function<void (int frames)>& use, std::string& error)
     {
         if (! source.rewind (error))
             return false;
@@ -70,7 +70,7 @@ namespace
                 chunk.clear (ch, got, padding);
             silence -= padding;
             if (got + padding > 0)
-                use (got + padding, got);
+                use (got + padding);
             if (got + padding < framesPerRead)
                 return true;
         }
@@ -166,7 +166,7 @@ std::optional<Listening> listen (SampleSource& source, Engine& engine, const Set
     PassProgress pass (progress, "learning", source.expectedFrames());
     const bool read = stream (
         source, 0, chunk,
-        [&] (int frames, int)
+        [&] (int frames)
         {
             heard.damagedSamples += silenceDamagedSamples (chunk, frames);
             before.add (chunk, frames);
@@ -201,9 +201,9 @@ bool masterInto (SampleSource& source, std::int64_t frames, Engine& engine, cons
     bool wrote = true;
     const bool read = stream (
         source, latency, chunk,
-        [&] (int n, int fromSource)
+        [&] (int n)
         {
-            silenceDamagedSamples (chunk, fromSource);
+            // damaged samples read again are silenced by the engine itself, counted once already
             play (engine, chunk, n, params, learn);
             const int skip = (int) std::clamp<std::int64_t> (latency - played, 0, n);
             const int keep = (int) std::min<std::int64_t> (n - skip, frames - written);
