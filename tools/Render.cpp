@@ -35,8 +35,7 @@ juce::AudioBuffer<float> masteredSong (int seed, float water)
 }
 
 // Dense and loud on purpose: full-scale noise bursts and sine chords, 12 dB over the ceiling,
-// after 100 ms of silence (a limiter reset straight into a full-scale signal has no lookahead
-// history yet, and only its clamp holds the first 1.5 ms).
+// after 100 ms of silence.
 juce::AudioBuffer<float> limitedStress()
 {
     const int silence = (int) (0.1 * rate);

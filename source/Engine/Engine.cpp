@@ -65,6 +65,7 @@ void Engine::reset() noexcept
     dryIndex = 0;
     columnInputPeak = columnOutputPeak = 0.0f;
     columnCount = 0;
+    isStreamStart = true;
 }
 
 //==============================================================================
@@ -175,6 +176,11 @@ void Engine::updateControls (const Chunk& chunk, const Params& params) noexcept
     restoreJump = false;
 
     mixTarget = (params.water > 0.0005f && params.listen) ? 1.0f : 0.0f;
+    // A stream starts in silence on both paths, so there is nothing to fade from: the master
+    // starts as the master, not with the unlimited input faded into its first 20 ms.
+    if (isStreamStart)
+        mix = mixTarget;
+    isStreamStart = false;
 
     double reference = voicing::compressorReferenceLufs;
     if (hasLearned)

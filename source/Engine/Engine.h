@@ -117,6 +117,7 @@ private:
     // running state
     std::vector<float> dry0, dry1; // the unprocessed input, delayed as much as the limiter
     int dryIndex = 0;
+    bool isStreamStart = true; // nothing processed since reset: both delay lines are silent
     float columnInputPeak = 0.0f, columnOutputPeak = 0.0f;
     int columnCount = 0;
 

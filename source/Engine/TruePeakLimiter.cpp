@@ -64,47 +64,44 @@ void TruePeakLimiter::processRun (float* ch0, float* ch1, int n) noexcept
         const std::int64_t c = sampleCount++;
         delay0[(size_t) delayIndex] = ch0[i];
         delay1[(size_t) delayIndex] = ch1[i];
-        float wet0 = 0.0f, wet1 = 0.0f;
 
-        if (c >= tpTapCount - 1) // the window is full
+        // The window starts out as silence, which is what came before the stream, so the
+        // first segments are judged and the gain moves exactly as it would after silence in
+        // the middle of a stream; until latency samples have entered, the delay line gives
+        // silence whatever the gain.
+        const float peak = mayExceed ? window.peak (i) : 0.0f;
+        const float need = peak > detectorCeiling ? detectorCeiling / peak : 1.0f;
+        const std::int64_t segment = c - tpSegmentLag;
+        const int queueSize = lookahead + 2;
+
+        // The queue holds, in time order, only needs that are deeper than all later ones,
+        // so its head is the deepest need of the window.
+        while (queueTail != queueHead)
         {
-            const float peak = mayExceed ? window.peak (i) : 0.0f;
-            const float need = peak > detectorCeiling ? detectorCeiling / peak : 1.0f;
-            const std::int64_t segment = c - tpSegmentLag;
-            const int queueSize = lookahead + 2;
-
-            // The queue holds, in time order, only needs that are deeper than all later ones,
-            // so its head is the deepest need of the window.
-            while (queueTail != queueHead)
-            {
-                const int back = ringPrevious (queueTail, queueSize);
-                if (queueNeed[(size_t) back] < need)
-                    break;
-                queueTail = back;
-            }
-            queueNeed[(size_t) queueTail] = need;
-            queueTime[(size_t) queueTail] = segment;
-            queueTail = ringAdd (queueTail, 1, queueSize);
-
-            while (queueHead != queueTail && queueTime[(size_t) queueHead] <= segment - lookahead)
-                queueHead = ringAdd (queueHead, 1, queueSize);
-
-            if (c - (tpSegmentLag - 1) >= lookahead)
-            {
-                // instant attack, 80 ms release
-                const float deepest = queueNeed[(size_t) queueHead];
-                gain = deepest < gain ? deepest : gain + (deepest - gain) * limiterRelease;
-
-                boxSum += (double) (gain - box[(size_t) boxIndex]);
-                box[(size_t) boxIndex] = gain;
-                boxIndex = ringAdd (boxIndex, 1, lookahead);
-                const float g = (float) (boxSum / lookahead);
-
-                const int out = ringAdd (delayIndex, delayReadOffset, delayLength); // written latency samples ago
-                wet0 = std::clamp (delay0[(size_t) out] * g, -ceiling, ceiling);
-                wet1 = std::clamp (delay1[(size_t) out] * g, -ceiling, ceiling);
-            }
+            const int back = ringPrevious (queueTail, queueSize);
+            if (queueNeed[(size_t) back] < need)
+                break;
+            queueTail = back;
         }
+        queueNeed[(size_t) queueTail] = need;
+        queueTime[(size_t) queueTail] = segment;
+        queueTail = ringAdd (queueTail, 1, queueSize);
+
+        while (queueHead != queueTail && queueTime[(size_t) queueHead] <= segment - lookahead)
+            queueHead = ringAdd (queueHead, 1, queueSize);
+
+        // instant attack, 80 ms release
+        const float deepest = queueNeed[(size_t) queueHead];
+        gain = deepest < gain ? deepest : gain + (deepest - gain) * limiterRelease;
+
+        boxSum += (double) (gain - box[(size_t) boxIndex]);
+        box[(size_t) boxIndex] = gain;
+        boxIndex = ringAdd (boxIndex, 1, lookahead);
+        const float g = (float) (boxSum / lookahead);
+
+        const int out = ringAdd (delayIndex, delayReadOffset, delayLength); // written latency samples ago
+        const float wet0 = std::clamp (delay0[(size_t) out] * g, -ceiling, ceiling);
+        const float wet1 = std::clamp (delay1[(size_t) out] * g, -ceiling, ceiling);
 
         ch0[i] = wet0;
         ch1[i] = wet1;

@@ -1,9 +1,12 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Engine/Engine.h"
+#include "support/Annex2TruePeak.h"
+#include "support/EngineHelpers.h"
 #include "support/Rates.h"
 #include "support/ReferenceTruePeak.h"
 #include "support/Signals.h"
+#include "support/SyntheticSong.h"
 
 #include <gtest/gtest.h>
 
@@ -189,4 +192,87 @@ TEST (Limiter, RunsOfAnyLengthLimitLikeOneSampleAtATime)
         ASSERT_EQ (out1[(size_t) i], expected1[(size_t) i]) << "sample " << i;
     }
     EXPECT_LT (byRun.currentGain(), 0.9f) << "the noise was limited";
+}
+
+namespace
+{
+/** What a track may start with at its very first sample. */
+juce::AudioBuffer<float> loudStart (const std::string& kind, double rate, int length)
+{
+    if (kind == "click")
+        return makeBuffer (2, length, [] (int, int i)
+                           { return i == 0 ? 1.0f : 0.0f; });
+    if (kind == "square")
+    {
+        const double period = rate / 441.0;
+        return makeBuffer (2, length, [=] (int, int i)
+                           { return std::fmod (i, period) < period / 2.0 ? 1.0f : -1.0f; });
+    }
+    // the song's loud chorus from its downbeat, peaking at full scale
+    const auto song = syntheticSong (rate, 24.0 + (double) length / rate);
+    auto chorus = makeBuffer (2, length, [&] (int ch, int i)
+                              { return song.getSample (ch, (int) std::lround (24.0 * rate) + i); });
+    chorus.applyGain (1.0f / chorus.getMagnitude (0, length));
+    return chorus;
+}
+
+/** The buffer after silence, as a meter that was listening before it started reads it. */
+juce::AudioBuffer<float> afterSilence (const juce::AudioBuffer<float>& audio, int silence)
+{
+    juce::AudioBuffer<float> padded (audio.getNumChannels(), silence + audio.getNumSamples());
+    padded.clear();
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        padded.copyFrom (ch, silence, audio, ch, 0, audio.getNumSamples());
+    return padded;
+}
+} // namespace
+
+TEST (Limiter, HoldsTheCeilingFromTheFirstSample)
+{
+    // A track that is loud from its first sample, met by a fresh engine, by one the host reset
+    // in the middle of a stream and by one prepared again there, with the make-up gain of a
+    // learned track already in place, as when a host exports or plenth-master masters.
+    const ReferenceTruePeak ideal;
+    const int blockSizes[] = { 512, 1, 37, 4096 };
+    const struct
+    {
+        const char* name;
+        Params params;
+    } settings[] = { { "Club 130 %", { 1.3f, 2, 0.0f, true } }, { "Balanced 100 %", { 1.0f, 1, 0.0f, true } } };
+    int caseIndex = 0;
+    double worstIdealDb = -100.0;
+
+    for (const char* kind : { "click", "square", "song" })
+        for (const char* start : { "fresh", "reset", "prepare" })
+            for (const auto& setting : settings)
+                for (double rate : { 44100.0, 48000.0, 96000.0 })
+                {
+                    const int block = blockSizes[caseIndex++ % 4];
+                    const std::string where = std::string (kind) + " after " + start + ", " + setting.name + ", "
+                                              + rateName (rate) + ", blocks of " + std::to_string (block);
+                    PreparedEngine engine (rate);
+                    engine.restore ({ -16.0, 2.0, 30.0 });
+                    if (std::string (start) != "fresh")
+                    {
+                        auto before = loudStart ("song", rate, (int) (0.2 * rate));
+                        play (engine, before, setting.params, false, block);
+                        if (std::string (start) == "reset")
+                            engine.reset();
+                        else
+                            engine.prepare (rate, 512, 2);
+                    }
+
+                    auto out = loudStart (kind, rate, (int) (0.15 * rate));
+                    play (engine, out, setting.params, false, block);
+
+                    const double peak = out.getMagnitude (0, out.getNumSamples());
+                    EXPECT_LE (peak, TruePeakLimiter::ceiling) << where;
+                    EXPECT_GT (peak, 0.7) << where << ": the signal came through";
+                    EXPECT_LE (engine.display().readouts().truePeakMax, -1.0) << where;
+                    EXPECT_LE (Annex2TruePeak::peakDb (out), -1.0) << where;
+                    const double idealDb = ideal.peakDb (afterSilence (out, ReferenceTruePeak::half));
+                    EXPECT_LE (idealDb, -1.0) << where;
+                    worstIdealDb = std::max (worstIdealDb, idealDb);
+                }
+    std::cout << "[ MEASURED ] the highest true peak by the 16x reference: " << worstIdealDb << " dBTP" << std::endl;
 }

@@ -441,6 +441,48 @@ TEST (PlenthMaster, AnAlbumKeepsItsTracksApartAndReachesItsSeed)
     EXPECT_NEAR (referenceIntegrated (album, rate), seeds()[0].lufs, 1.0);
 }
 
+namespace
+{
+/** ffmpeg's ebur128 filter's true peak of a file, dBTP: an independent meter. */
+double ffmpegTruePeakDb (const juce::File& file)
+{
+    juce::ChildProcess process;
+    const juce::StringArray command { "ffmpeg", "-hide_banner", "-nostats", "-i", file.getFullPathName(), "-af", "ebur128=peak=true", "-f", "null", "-" };
+    if (! process.start (command, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
+        return 100.0;
+    const auto lines = juce::StringArray::fromLines (process.readAllProcessOutput());
+    // the summary's last "Peak:" line is the true peak of the whole file
+    for (int i = lines.size(); --i >= 0;)
+        if (lines[i].trim().startsWith ("Peak:"))
+            return lines[i].fromFirstOccurrenceOf ("Peak:", false, false).getDoubleValue();
+    return 100.0;
+}
+} // namespace
+
+TEST (PlenthMaster, AFileStartingWithAClickStaysUnderTheCeiling)
+{
+    // A cut or an exported stem that starts on a full-scale click, with another later on.
+    Folder folder;
+    auto song = syntheticSong (rate, 6.0);
+    for (int at : { 0, (int) (2.5 * rate) })
+        for (int ch = 0; ch < 2; ++ch)
+            song.setSample (ch, at, 1.0f);
+    writeFloatWav (folder / "clicks.wav", song);
+
+    for (const char* water : { "130", "100" })
+    {
+        const auto report = folder / "report.json";
+        const auto run = runMaster ({ "--force", "--seed", "club", "--water", water, "--json", report.getFullPathName(), "-o",
+                                      folder.path.getFullPathName(), (folder / "clicks.wav").getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const double table = juce::JSON::parse (report)["files"][0]["after"]["truePeakDbtp"];
+        const double ffmpeg = ffmpegTruePeakDb (folder / "clicks.plenth-club.wav");
+        EXPECT_LE (table, -1.0) << "Water " << water << " %";
+        EXPECT_LE (ffmpeg, -1.0) << "Water " << water << " %";
+        std::cout << "[ MEASURED ] Club, Water " << water << " %: " << table << " dBTP by the table, " << ffmpeg << " by ffmpeg" << std::endl;
+    }
+}
+
 TEST (PlenthMaster, JsonReportSaysWhatTheTablesSay)
 {
     Folder folder;
