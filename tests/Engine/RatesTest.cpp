@@ -5,6 +5,7 @@
 // masters a song to its seed under the ceiling.
 #include "support/Rates.h"
 #include "Engine/Engine.h"
+#include "support/Annex2TruePeak.h"
 #include "support/Ebur128Reference.h"
 #include "support/EngineHelpers.h"
 #include "support/SyntheticSong.h"
@@ -63,6 +64,22 @@ TEST_P (AtEveryRate, TheEngineMastersASongToItsSeedUnderTheCeiling)
     EXPECT_LE (aligned.getMagnitude (0, aligned.getNumSamples()), TruePeakLimiter::ceiling);
     std::cout << "[ MEASURED ] " << rateName (rate) << ": " << referenceIntegrated (aligned, rate) << " LUFS, " << truePeakDb (aligned, 0, -1)
               << " dBTP" << std::endl;
+}
+
+TEST_P (AtEveryRate, AClickAtTheFirstSampleLeavesUnderTheCeiling)
+{
+    // a fresh engine with a learned track's make-up gain, hit at once at full scale
+    const double rate = GetParam();
+    PreparedEngine engine (rate);
+    engine.restore ({ -16.0, 2.0, 30.0 });
+    auto out = makeBuffer (2, (int) std::lround (0.05 * rate), [] (int, int i)
+                           { return i == 0 ? 1.0f : 0.0f; });
+    play (engine, out, { 1.3f, 2, 0.0f, true }, false, 100);
+
+    EXPECT_LE (out.getMagnitude (0, out.getNumSamples()), TruePeakLimiter::ceiling);
+    EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 0.8f) << "the click came through";
+    EXPECT_LE (engine.display().readouts().truePeakMax, -1.0);
+    EXPECT_LE (Annex2TruePeak::peakDb (out), -1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, AtEveryRate, ::testing::ValuesIn (hostRates), [] (const auto& testInfo)
