@@ -88,6 +88,7 @@ namespace
 int widestLanes() noexcept
 {
 #if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init(); // this may run while the library loads, before the runtime has asked
     if (__builtin_cpu_supports ("avx512f"))
         return 8;
     if (__builtin_cpu_supports ("avx2"))

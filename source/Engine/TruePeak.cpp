@@ -1,7 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 
-// Wide vectors pass only between inline functions compiled into one clone, so how they
+// Wide vectors pass only between inline functions compiled into one version, so how they
 // would be passed without AVX does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -54,67 +54,89 @@ namespace
 
     // Built while the library loads, so that no audio thread builds it or waits on its guard.
     const FoldedLanes foldedLanes = spreadOverLanes (tpFolded());
+
+    /** The run's peaks, for whichever instruction set the function it is inlined into is
+        compiled for. Every version adds and multiplies in the same order as segmentPeak (no
+        fused multiply-adds: the build keeps contraction off), so the widest gives the same
+        peaks as the narrowest. */
+    [[gnu::always_inline]] inline void raiseRunPeaks (const float* x, int n, float* peaks) noexcept
+    {
+        // Window k starts at x - 1 + k: window 0 gives only the point before the first
+        // segment, windows 1 .. n are the run's. Eight windows at a time, in one register each.
+        constexpr int maxWindows = TruePeakWindow::maxRun + 1;
+        const auto& folded = tpFolded();
+        const float* first = x - 1;
+        const int count = n + 1;
+        float quarters[maxWindows], halves[maxWindows], threeQuarters[maxWindows];
+        const auto load = [](const float* p) __attribute__ ((always_inline))
+        {
+            Lanes v;
+            std::memcpy (&v, p, sizeof v);
+            return v;
+        };
+        const auto store = [](float* p, Lanes v) __attribute__ ((always_inline))
+        {
+            std::memcpy (p, &v, sizeof v);
+        };
+
+        int k = 0;
+        for (; k + lanes <= count; k += lanes)
+        {
+            Lanes q, h, t;
+            tpInterpolate<Lanes> (
+                foldedLanes, [&](int j) __attribute__ ((always_inline)) { return load (first + k + j); },
+                q, h, t);
+            store (quarters + k, q);
+            store (halves + k, h);
+            store (threeQuarters + k, t);
+        }
+        for (; k < count; ++k)
+            tpInterpolate<float> (
+                folded, [ first, k ](int j) __attribute__ ((always_inline)) { return first[k + j]; },
+                quarters[k], halves[k], threeQuarters[k]);
+
+        // Segment i lies in window i + 1, after the last point of window i.
+        const float* segmentStart = x + tpCentre;
+        int i = 0;
+        for (; i + lanes <= n; i += lanes)
+        {
+            const Lanes peak = refinedSegmentPeak (load (threeQuarters + i), load (segmentStart + i), load (quarters + i + 1),
+                                                   load (halves + i + 1), load (threeQuarters + i + 1), load (segmentStart + i + 1));
+            const Lanes old = load (peaks + i);
+            store (peaks + i, old < peak ? peak : old);
+        }
+        for (; i < n; ++i)
+            peaks[i] = std::max (peaks[i], refinedSegmentPeak (threeQuarters[i], segmentStart[i], quarters[i + 1], halves[i + 1],
+                                                               threeQuarters[i + 1], segmentStart[i + 1]));
+    }
+
+    void raiseRunPeaksSse2 (const float* x, int n, float* peaks) noexcept { raiseRunPeaks (x, n, peaks); }
+#if defined(__x86_64__) || defined(__i386__)
+    [[gnu::target ("avx2")]] void raiseRunPeaksAvx2 (const float* x, int n, float* peaks) noexcept
+    {
+        raiseRunPeaks (x, n, peaks);
+    }
+    [[gnu::target ("avx512f")]] void raiseRunPeaksAvx512 (const float* x, int n, float* peaks) noexcept { raiseRunPeaks (x, n, peaks); }
+#endif
+
+    // Chosen while the library loads, once, for the widest instruction set this processor has.
+    const RunPeaks widestRunPeaks = tpRunPeaksFor (widestLanes());
 } // namespace
 
-// Every clone adds and multiplies in the same order as segmentPeak (no fused multiply-adds:
-// the build keeps contraction off), so the widest one gives the same peaks as the narrowest.
-// The clones are chosen by a resolver that runs while the program is loaded, before
-// ThreadSanitizer's runtime is up, which crashes it; a ThreadSanitizer build has one version.
-// Clang (the fuzzing build) does not clone the lambdas within, so it builds one version too.
-#if defined(__SANITIZE_THREAD__) || defined(__clang__)
-    #define PLENTH_VECTOR_CLONES
-#else
-    #define PLENTH_VECTOR_CLONES [[gnu::target_clones ("avx512f", "avx2", "default")]]
-#endif
-PLENTH_VECTOR_CLONES void tpRaiseRunPeaks (const float* x, int n, float* peaks) noexcept
+RunPeaks tpRunPeaksFor (int lanes) noexcept
 {
-    // Window k starts at x - 1 + k: window 0 gives only the point before the first segment,
-    // windows 1 .. n are the run's. Eight windows at a time, in one register each.
-    constexpr int maxWindows = TruePeakWindow::maxRun + 1;
-    const auto& folded = tpFolded();
-    const float* first = x - 1;
-    const int count = n + 1;
-    float quarters[maxWindows], halves[maxWindows], threeQuarters[maxWindows];
-    const auto load = [] (const float* p)
-    {
-        Lanes v;
-        std::memcpy (&v, p, sizeof v);
-        return v;
-    };
-    const auto store = [] (float* p, Lanes v)
-    { std::memcpy (p, &v, sizeof v); };
+#if defined(__x86_64__) || defined(__i386__)
+    if (lanes >= 8)
+        return raiseRunPeaksAvx512;
+    if (lanes >= 4)
+        return raiseRunPeaksAvx2;
+#endif
+    return raiseRunPeaksSse2;
+}
 
-    int k = 0;
-    for (; k + lanes <= count; k += lanes)
-    {
-        Lanes q, h, t;
-        tpInterpolate<Lanes> (
-            foldedLanes, [&] (int j)
-            { return load (first + k + j); },
-            q, h, t);
-        store (quarters + k, q);
-        store (halves + k, h);
-        store (threeQuarters + k, t);
-    }
-    for (; k < count; ++k)
-        tpInterpolate<float> (
-            folded, [first, k] (int j)
-            { return first[k + j]; },
-            quarters[k], halves[k], threeQuarters[k]);
-
-    // Segment i lies in window i + 1, after the last point of window i.
-    const float* segmentStart = x + tpCentre;
-    int i = 0;
-    for (; i + lanes <= n; i += lanes)
-    {
-        const Lanes peak = refinedSegmentPeak (load (threeQuarters + i), load (segmentStart + i), load (quarters + i + 1),
-                                               load (halves + i + 1), load (threeQuarters + i + 1), load (segmentStart + i + 1));
-        const Lanes old = load (peaks + i);
-        store (peaks + i, old < peak ? peak : old);
-    }
-    for (; i < n; ++i)
-        peaks[i] = std::max (peaks[i], refinedSegmentPeak (threeQuarters[i], segmentStart[i], quarters[i + 1], halves[i + 1],
-                                                           threeQuarters[i + 1], segmentStart[i + 1]));
+void tpRaiseRunPeaks (const float* x, int n, float* peaks) noexcept
+{
+    widestRunPeaks (x, n, peaks);
 }
 
 //==============================================================================

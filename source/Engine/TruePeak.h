@@ -152,6 +152,11 @@ inline T segmentPeak (const Sample* w) noexcept
     every one. */
 void tpRaiseRunPeaks (const float* x, int n, float* peaks) noexcept;
 
+/** tpRaiseRunPeaks compiled for the instruction set of a vector width (widestLanes: 2, 4 or
+    8 doubles), so that tests can run each one this processor has. */
+using RunPeaks = void (*) (const float* x, int n, float* peaks) noexcept;
+RunPeaks tpRunPeaksFor (int lanes) noexcept;
+
 /** A run of new samples of two channels with the history before it. It knows a bound on the
     peaks of the run's segments (each starts tpSegmentLag samples before its new sample) and,
     on request, the peaks themselves. The bound lets callers skip runs that cannot reach the

@@ -216,6 +216,22 @@ TEST (TruePeakWindow, PeaksAreTheScalarSegmentPeaksWithinTheRunBound)
     }
 }
 
+TEST (TruePeakWindow, EveryInstructionSetGivesTheScalarPeaks)
+{
+    // Each version this processor can run, forced, over runs that end on and off the vector
+    // width: the peaks are the scalar segment peaks bit for bit.
+    const auto signal = noise (1, 0.01, 48000.0, 0.9, 3);
+    const float* x = signal.getReadPointer (0) + tpTapCount; // each window's history is there
+    for (int lanes = 2; lanes <= widestLanes(); lanes *= 2)
+        for (int n : { 1, 7, 8, 9, TruePeakWindow::maxRun })
+        {
+            std::vector<float> peaks ((size_t) n, 0.0f);
+            tpRunPeaksFor (lanes) (x, n, peaks.data());
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (peaks[(size_t) i], segmentPeak<float> (x + i)) << lanes << " lanes, run of " << n << ", sample " << i;
+        }
+}
+
 TEST (IntegratedLoudness, MeasuresWholeBuffersAndNeedsFourHundredMilliseconds)
 {
     EXPECT_NEAR (integratedLoudness (sine (2, 3.0, 48000.0, 1000.0, 0.1), 48000.0), -19.99, 0.005);
