@@ -47,8 +47,19 @@ if(PLENTH_PLUGIN OR PLENTH_TOOLS)
     # The tests also run the message loop for a while (runDispatchLoopUntil), which JUCE offers
     # only where modal loops are permitted.
     plenth_juce_library(plenth_juce_graphics juce_events juce_graphics)
-    target_link_libraries(plenth_juce_graphics PUBLIC plenth_juce_basics
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS) # Debian's JUCE uses the system libpng and libjpeg
+    # Debian's JUCE has its own copies of libpng, libjpeg and zlib taken out: on Linux it uses the
+    # system's; for Windows they are cross-built from Debian's sources (scripts/build-windows.sh).
+    if(WIN32)
+        foreach(library png16 jpeg z)
+            find_library(PLENTH_WINDOWS_${library} NAMES lib${library}.a REQUIRED)
+            target_link_libraries(plenth_juce_graphics PUBLIC ${PLENTH_WINDOWS_${library}})
+        endforeach()
+        find_path(PLENTH_WINDOWS_INCLUDE png.h REQUIRED)
+        target_include_directories(plenth_juce_graphics PUBLIC ${PLENTH_WINDOWS_INCLUDE})
+        target_link_libraries(plenth_juce_graphics PUBLIC plenth_juce_basics)
+    else()
+        target_link_libraries(plenth_juce_graphics PUBLIC plenth_juce_basics juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
     target_compile_definitions(plenth_juce_graphics PUBLIC JUCE_MODAL_LOOPS_PERMITTED=1)
 endif()
 

@@ -33,16 +33,24 @@ set_target_properties(plenth_plugin_code PROPERTIES POSITION_INDEPENDENT_CODE ON
 set_source_files_properties(source/GardenView/PixelPainter.cpp PROPERTIES COMPILE_OPTIONS "-fno-math-errno;-ffinite-math-only;-fno-signed-zeros;-fno-trapping-math")
 plenth_own_sources(${PLENTH_PLUGIN_SOURCES})
 
+set(PLENTH_PRODUCT_NAME "KOV Plenth")
+set(PLENTH_COMPANY_NAME "Kovarin")
 set(PLENTH_LV2_URI "https://kovarin.example/plugins/plenth")
+# Windows gets the VST3 alone: its hosts take VST3, and JUCE's LV2 build step runs the plug-in.
+if(WIN32)
+    set(plenth_formats VST3)
+else()
+    set(plenth_formats VST3 LV2)
+endif()
 juce_add_plugin(Plenth
-    PRODUCT_NAME "KOV Plenth"
-    COMPANY_NAME "Kovarin"
+    PRODUCT_NAME "${PLENTH_PRODUCT_NAME}"
+    COMPANY_NAME "${PLENTH_COMPANY_NAME}"
     COMPANY_WEBSITE "https://kovarin.example"
     COMPANY_EMAIL "plugins@kovarin.example"
     VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Kovl
     PLUGIN_CODE KoPl
-    FORMATS VST3 LV2
+    FORMATS ${plenth_formats}
     LV2URI "${PLENTH_LV2_URI}"
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
@@ -53,9 +61,18 @@ juce_add_plugin(Plenth
 target_link_libraries(Plenth
     PUBLIC plenth_plugin_code juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)
 
-# Debian's JUCE defaults the LV2 URI to the product name (a relative IRI with a space, which
-# LV2 hosts refuse) before JUCE's own definition is read, so it is given on the command line.
-target_compile_definitions(Plenth_LV2 PRIVATE "JucePlugin_LV2URI=\"${PLENTH_LV2_URI}\"")
+if(TARGET Plenth_LV2)
+    # Debian's JUCE defaults the LV2 URI to the product name (a relative IRI with a space, which
+    # LV2 hosts refuse) before JUCE's own definition is read, so it is given on the command line.
+    target_compile_definitions(Plenth_LV2 PRIVATE "JucePlugin_LV2URI=\"${PLENTH_LV2_URI}\"")
+endif()
+if(WIN32)
+    # What Explorer shows of the DLL: name, vendor and version.
+    enable_language(RC)
+    string(REPLACE "." "," PLENTH_VERSION_COMMAS "${PROJECT_VERSION}")
+    configure_file(cmake/windows/Version.rc.in "${CMAKE_CURRENT_BINARY_DIR}/Version.rc" @ONLY)
+    target_sources(Plenth_VST3 PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/Version.rc")
+endif()
 
 # The fonts' licence and the notice of third-party parts travel inside each bundle; they are
 # put there before the bundles are copied to the user's folders.
@@ -65,6 +82,9 @@ set(plenth_licence_files
     "${CMAKE_CURRENT_SOURCE_DIR}/LICENSES/OFL-SpaceGrotesk.txt")
 foreach(bundle IN ITEMS "VST3/KOV Plenth.vst3/Contents/Resources" "LV2/KOV Plenth.lv2")
     string(REGEX MATCH "^[A-Z0-9]+" format "${bundle}")
+    if(NOT TARGET Plenth_${format})
+        continue()
+    endif()
     add_custom_command(TARGET Plenth_${format} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/Plenth_artefacts/$<CONFIG>/${bundle}"
         COMMAND ${CMAKE_COMMAND} -E copy ${plenth_licence_files} "${CMAKE_CURRENT_BINARY_DIR}/Plenth_artefacts/$<CONFIG>/${bundle}"

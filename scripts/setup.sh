@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12, once: Debian's packages (with --tests also
 # those the tests and the real-host check use, with --package those that build and check the
-# Debian package), then the pinned font packages from npm.
+# Debian package, with --windows those that cross-build, package and run the Windows VST3,
+# and the source packages' index that its image libraries are built from), then the pinned
+# font packages from npm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,14 +11,16 @@ packages=(cmake ninja-build g++ pkg-config ccache git ca-certificates
           juce-modules-source juce-tools libsndfile1-dev
           libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
           libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev)
-if [ "${1:-}" = "--package" ]; then
-    packages+=(dpkg-dev file lintian)
-fi
-if [ "${1:-}" = "--tests" ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
-               xvfb xauth ardour ffmpeg sox clang-format lilv-utils liblilv-dev
-               clang-14 libclang-rt-14-dev)
-fi
+for mode in "$@"; do
+    case "$mode" in
+        --package) packages+=(dpkg-dev file lintian) ;;
+        --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
+                            xvfb xauth ardour ffmpeg sox clang-format lilv-utils liblilv-dev
+                            clang-14 libclang-rt-14-dev) ;;
+        --windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest dpkg-dev
+                              nsis zip wine wine64 xvfb xauth ffmpeg) ;;
+    esac
+done
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
@@ -24,10 +28,18 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
 
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+# The Windows build compiles libpng and libjpeg-turbo from Debian's own sources.
+sources=/etc/apt/sources.list.d/kov-plenth-sources.sources
+if [[ " $* " == *" --windows "* ]] && [ ! -f "$sources" ]; then
+    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm bookworm-updates" \
+        "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" | $sudo tee "$sources" >/dev/null
+    $sudo apt-get update -qq
+fi
+
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds everything with warnings as errors and runs every test through CTest; then
 # the same tests in a build with AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz
-# target for a minute or so, the threaded tests in a ThreadSanitizer build, and a format check. PLENTH_SKIP_SANITIZERS=1
-# leaves the sanitizer builds out.
+# target for a minute or so, the threaded tests in a ThreadSanitizer build, the Windows VST3
+# cross-built and tested under Wine, and a format check. PLENTH_SKIP_SANITIZERS=1 leaves the
+# sanitizer builds out, PLENTH_SKIP_WINDOWS=1 the Windows part.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
@@ -55,6 +56,11 @@ if [ "${PLENTH_SKIP_SANITIZERS:-0}" != "1" ]; then
           -DPLENTH_TOOLS=OFF -DPLENTH_INSTALL_PLUGIN=OFF -DPLENTH_WARNINGS_AS_ERRORS=ON
     cmake --build build-tsan --target plenth_thread_tests
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests build-tsan -L threads
+fi
+
+if [ "${PLENTH_SKIP_WINDOWS:-0}" != "1" ]; then
+    echo "== Windows: the VST3 cross-built with MinGW, tested under Wine"
+    bash scripts/test-windows.sh
 fi
 
 echo "== Format"

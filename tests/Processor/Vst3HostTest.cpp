@@ -13,6 +13,7 @@
 
 namespace
 {
+using plenth::test::attributeOfSavedState;
 using plenth::test::describeBuiltPlugin;
 using plenth::test::dispatchUntil;
 const auto& bundle = plenth::test::builtBundle();
@@ -22,26 +23,6 @@ std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0)
     return plenth::test::loadBuiltPlugin (sampleRate);
 }
 
-juce::String attributeOfSavedState (juce::AudioPluginInstance& instance, const char* name)
-{
-    // JUCE's host keeps the component's state base64-encoded in an XML document of its
-    // own; our block lies inside it, behind whatever the client adds
-    juce::MemoryBlock block;
-    instance.getStateInformation (block);
-    const auto hostXml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
-        return {};
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText());
-
-    const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
-    const auto start = bytes.find ("<?xml");
-    const auto end = bytes.find ("</KOVPlenth>");
-    if (start == std::string::npos || end == std::string::npos)
-        return {};
-    const auto xml = juce::parseXML (juce::String (bytes.substr (start, end + 12 - start)));
-    return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
-}
 } // namespace
 
 TEST (Vst3Host, DescribesThePlugin)

@@ -78,44 +78,6 @@ struct Folder
     juce::File path = juce::File::createTempFile ("plenth-master");
 };
 
-/** The hosted VST3 after one listening pass: the second pass from the start, after the reset
-    a host does when playback starts over, in time with the input. */
-juce::AudioBuffer<float> hostedMaster (const juce::AudioBuffer<float>& song, int seed)
-{
-    auto plugin = loadBuiltPlugin (rate);
-    EXPECT_NE (plugin, nullptr);
-    if (plugin == nullptr)
-        return {};
-    const auto& parameters = plugin->getParameters();
-    parameters[0]->setValueNotifyingHost (100.0f / 130.0f); // Water 100 %
-    parameters[1]->setValueNotifyingHost ((float) seed / 2.0f);
-    plugin->prepareToPlay (rate, 512);
-    // the plug-in announces its latency once active; the host hears of it on its message thread
-    dispatchUntil ([&]
-                   { return plugin->getLatencySamples() == latencySamples (rate); });
-    const int latency = plugin->getLatencySamples();
-    EXPECT_EQ (latency, latencySamples (rate));
-
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> pass;
-    pass.makeCopyOf (song);
-    forEachBlock (pass, 512, [&] (auto& block)
-                  { plugin->processBlock (block, midi); });
-
-    plugin->reset();
-    pass.setSize (2, song.getNumSamples() + latency);
-    pass.clear();
-    for (int ch = 0; ch < 2; ++ch)
-        pass.copyFrom (ch, 0, song, ch, 0, song.getNumSamples());
-    forEachBlock (pass, 512, [&] (auto& block)
-                  { plugin->processBlock (block, midi); });
-    plugin->releaseResources();
-
-    juce::AudioBuffer<float> aligned (2, song.getNumSamples());
-    for (int ch = 0; ch < 2; ++ch)
-        aligned.copyFrom (ch, 0, pass, ch, latency, song.getNumSamples());
-    return aligned;
-}
 } // namespace
 
 TEST (PlenthMaster, RefusesBadInputWithOneLineAndLeavesNothingBehind)

@@ -2,9 +2,15 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Engine/DelayLine.h"
+#include "MessageLoop.h"
+#include "Signals.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace plenth::test
 {
@@ -35,6 +41,68 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sample
     auto instance = format.createInstanceFromDescription (*description, sampleRate, 512, error);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
+}
+
+/** An attribute of our block in a hosted instance's saved state. JUCE's host keeps the
+    component's state base64-encoded in an XML document of its own; our block lies inside it,
+    behind whatever the client adds. */
+inline juce::String attributeOfSavedState (juce::AudioPluginInstance& instance, const char* name)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    const auto hostXml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText());
+
+    const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
+    const auto start = bytes.find ("<?xml");
+    const auto end = bytes.find ("</KOVPlenth>");
+    if (start == std::string::npos || end == std::string::npos)
+        return {};
+    const auto xml = juce::parseXML (juce::String (bytes.substr (start, end + 12 - start)));
+    return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
+}
+
+/** The hosted VST3 after one listening pass over the song at Water 100 %: the second pass from
+    the start, after the reset a host does when playback starts over, in time with the input. */
+inline juce::AudioBuffer<float> hostedMaster (const juce::AudioBuffer<float>& song, int seed, double rate = 48000.0)
+{
+    auto plugin = loadBuiltPlugin (rate);
+    EXPECT_NE (plugin, nullptr);
+    if (plugin == nullptr)
+        return {};
+    const auto& parameters = plugin->getParameters();
+    parameters[0]->setValueNotifyingHost (100.0f / 130.0f); // Water 100 %
+    parameters[1]->setValueNotifyingHost ((float) seed / 2.0f);
+    plugin->prepareToPlay (rate, 512);
+    // the plug-in announces its latency once active; the host hears of it on its message thread
+    dispatchUntil ([&]
+                   { return plugin->getLatencySamples() == latencySamples (rate); });
+    const int latency = plugin->getLatencySamples();
+    EXPECT_EQ (latency, latencySamples (rate));
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> pass;
+    pass.makeCopyOf (song);
+    forEachBlock (pass, 512, [&] (auto& block)
+                  { plugin->processBlock (block, midi); });
+
+    plugin->reset();
+    const int channels = song.getNumChannels();
+    pass.setSize (channels, song.getNumSamples() + latency);
+    pass.clear();
+    for (int ch = 0; ch < channels; ++ch)
+        pass.copyFrom (ch, 0, song, ch, 0, song.getNumSamples());
+    forEachBlock (pass, 512, [&] (auto& block)
+                  { plugin->processBlock (block, midi); });
+    plugin->releaseResources();
+
+    juce::AudioBuffer<float> aligned (channels, song.getNumSamples());
+    for (int ch = 0; ch < channels; ++ch)
+        aligned.copyFrom (ch, 0, pass, ch, latency, song.getNumSamples());
+    return aligned;
 }
 
 } // namespace plenth::test
