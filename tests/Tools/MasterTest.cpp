@@ -170,19 +170,10 @@ TEST (PlenthMaster, MastersLikeTheHostedPluginAfterOneListeningPass)
 
         const auto hosted = hostedMaster (song, seed);
         ASSERT_EQ (hosted.getNumSamples(), mastered.getNumSamples());
-        int differing = 0, first = -1;
-        float largest = 0.0f;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < song.getNumSamples(); ++i)
-                if (const float d = std::abs (mastered.getSample (ch, i) - hosted.getSample (ch, i)); d > 0.0f)
-                {
-                    ++differing;
-                    largest = std::max (largest, d);
-                    first = first < 0 ? i : std::min (first, i);
-                }
-        EXPECT_EQ (differing, 0) << seedName << ": bit for bit what the plug-in plays; first differing sample " << first
-                                 << " (" << mastered.getSample (0, std::max (first, 0)) << " against " << hosted.getSample (0, std::max (first, 0))
-                                 << "), largest difference " << largest;
+        const auto d = differenceBetween (mastered, hosted);
+        const int first = std::max (d.firstFrame, 0);
+        EXPECT_EQ (d.samples, 0) << seedName << ": bit for bit what the plug-in plays; first differing sample " << d.firstFrame << " ("
+                                 << mastered.getSample (0, first) << " against " << hosted.getSample (0, first) << "), largest difference " << d.largest;
     }
 }
 

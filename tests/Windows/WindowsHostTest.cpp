@@ -96,20 +96,12 @@ TEST (WindowsHost, MastersTheDemoSongAsTheLinuxBuildDoes)
     ASSERT_GT (song.getNumSamples(), 0);
     for (int seed = 0; seed < 3; ++seed)
     {
-        const auto linux = readWav (checkFolder.getChildFile (juce::String ("demo-song.plenth-") + seedNames[seed] + ".wav"));
+        const auto onLinux = readWav (checkFolder.getChildFile (juce::String ("demo-song.plenth-") + seedNames[seed] + ".wav"));
         const auto windows = hostedMaster (song, seed);
-        ASSERT_EQ (windows.getNumSamples(), linux.getNumSamples());
-        int differing = 0;
-        float largest = 0.0f;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < linux.getNumSamples(); ++i)
-                if (const float d = std::abs (windows.getSample (ch, i) - linux.getSample (ch, i)); d > 0.0f)
-                {
-                    ++differing;
-                    largest = std::max (largest, d);
-                }
-        EXPECT_EQ (differing, 0) << seedNames[seed] << ": largest difference " << largest;
-        std::cout << "[ MEASURED ] " << seedNames[seed] << ": " << linux.getNumSamples() << " frames, " << differing
+        ASSERT_EQ (windows.getNumSamples(), onLinux.getNumSamples());
+        const auto d = differenceBetween (windows, onLinux);
+        EXPECT_EQ (d.samples, 0) << seedNames[seed] << ": first at frame " << d.firstFrame << ", largest difference " << d.largest;
+        std::cout << "[ MEASURED ] " << seedNames[seed] << ": " << onLinux.getNumSamples() << " frames, " << d.samples
                   << " samples differ from the Linux build's" << std::endl;
     }
 }

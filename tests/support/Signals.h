@@ -63,6 +63,28 @@ inline juce::AudioBuffer<float> concatenate (const juce::AudioBuffer<float>& a, 
     return out;
 }
 
+/** How two renders of equal size differ: in how many samples, where first, and by how much. */
+struct Difference
+{
+    int samples = 0;
+    int firstFrame = -1;
+    float largest = 0.0f;
+};
+
+inline Difference differenceBetween (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    Difference d;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (const float step = std::abs (a.getSample (ch, i) - b.getSample (ch, i)); step > 0.0f)
+            {
+                ++d.samples;
+                d.largest = std::max (d.largest, step);
+                d.firstFrame = d.firstFrame < 0 ? i : std::min (d.firstFrame, i);
+            }
+    return d;
+}
+
 /** Calls f(block) for consecutive blocks of blockSize samples that refer into buffer. */
 inline void forEachBlock (juce::AudioBuffer<float>& buffer, int blockSize, const std::function<void (juce::AudioBuffer<float>&)>& f)
 {
