@@ -16,7 +16,7 @@ toolchain=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/windows/Toolchain.cmake" 
 
 jpeg=$(echo "$sources"/libjpeg-turbo-*/)
 cmake -S "$jpeg" -B "$sources/jpeg-build" "${toolchain[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
-      -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF >/dev/null
+      -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -Wno-dev >/dev/null
 cmake --build "$sources/jpeg-build" >/dev/null
 cmake --install "$sources/jpeg-build" >/dev/null
 # JUCE reads libjpeg's internals too. Its Windows jconfig.h leaves out "boolean" once the
