@@ -9,6 +9,7 @@ set(PLENTH_PLUGIN_SOURCES
     source/Processor/LearnedHandOff.h
     source/Processor/Processor.cpp source/Processor/Processor.h
     source/Processor/SavedState.cpp
+    source/Processor/StateReader.cpp source/Processor/StateReader.h
     source/Processor/WindowSize.cpp source/Processor/WindowSize.h
     source/Theme.cpp source/Theme.h
     source/Theme/CachedPicture.h

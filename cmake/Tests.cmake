@@ -5,80 +5,77 @@ include(GoogleTest)
 add_library(plenth_test_support INTERFACE)
 target_link_libraries(plenth_test_support INTERFACE plenth_realtime_guard GTest::gtest)
 
-set(plenth_engine_test_sources
-    tests/Engine/LoudnessMeterTest.cpp
-    tests/Engine/TruePeakTest.cpp
-    tests/Engine/LimiterTest.cpp
-    tests/Engine/ToneTest.cpp
-    tests/Engine/CompressorTest.cpp
-    tests/Engine/LearningTest.cpp
-    tests/Engine/ChainTest.cpp
-    tests/Engine/MeteringTest.cpp
-    tests/Engine/MasteringTest.cpp
-    tests/Engine/SaturationTest.cpp
-    tests/Engine/RatesTest.cpp)
-add_executable(plenth_engine_tests ${plenth_engine_test_sources})
-plenth_own_sources(${plenth_engine_test_sources})
-target_link_libraries(plenth_engine_tests PRIVATE
-    plenth_engine plenth_signals plenth_test_support GTest::gtest_main PkgConfig::EBUR128 plenth_warnings)
-gtest_discover_tests(plenth_engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
+# plenth_add_test_suite(NAME LABEL label SOURCES ... LIBRARIES ... [DEFINITIONS ...]
+#                       [DEPENDS target...] [SERIAL])
+# One GoogleTest program; CTest finds its tests and gives them the label. SERIAL runs them
+# one at a time and apart from every other test.
+function(plenth_add_test_suite name)
+    cmake_parse_arguments(PARSE_ARGV 1 suite "SERIAL" "LABEL" "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS")
+    add_executable(${name} ${suite_SOURCES})
+    plenth_own_sources(${suite_SOURCES})
+    target_compile_definitions(${name} PRIVATE ${suite_DEFINITIONS})
+    target_link_libraries(${name} PRIVATE ${suite_LIBRARIES} plenth_warnings)
+    if(suite_DEPENDS)
+        add_dependencies(${name} ${suite_DEPENDS})
+    endif()
+    set(properties LABELS ${suite_LABEL})
+    if(suite_SERIAL)
+        list(APPEND properties RUN_SERIAL TRUE)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
+endfunction()
+
+plenth_add_test_suite(plenth_engine_tests LABEL engine
+    SOURCES tests/Engine/LoudnessMeterTest.cpp tests/Engine/TruePeakTest.cpp tests/Engine/LimiterTest.cpp
+            tests/Engine/ToneTest.cpp tests/Engine/CompressorTest.cpp tests/Engine/LearningTest.cpp
+            tests/Engine/ChainTest.cpp tests/Engine/MeteringTest.cpp tests/Engine/MasteringTest.cpp
+            tests/Engine/SaturationTest.cpp tests/Engine/RatesTest.cpp
+    LIBRARIES plenth_engine plenth_signals plenth_test_support GTest::gtest_main PkgConfig::EBUR128)
 
 if(PLENTH_PLUGIN)
-    # The processor and the window's units, and the built .vst3 loaded as a host loads it (JUCE's
-    # VST3 hosting is switched on here only).
-    set(plenth_plugin_test_sources
-        tests/Processor/main.cpp
-        tests/Processor/ProcessorTest.cpp
-        tests/Processor/Vst3HostTest.cpp
-        tests/Theme/ThemeTest.cpp
-        tests/Widgets/WidgetsTest.cpp
-        tests/Widgets/LookPictureTest.cpp
-        tests/GardenView/GardenModelTest.cpp
-        tests/GardenView/GardenCanTest.cpp
-        tests/GardenView/GardenPictureTest.cpp
-        tests/GardenView/PixelPainterTest.cpp
-        tests/Editor/EditorTest.cpp)
-    add_executable(plenth_plugin_tests ${plenth_plugin_test_sources})
-    plenth_own_sources(${plenth_plugin_test_sources})
-    # where the built bundle is, and where the pictures go
+    find_package(X11 REQUIRED)
+    # where the built bundle is, where the pictures go, and the blocks kept from earlier versions
     set(plenth_test_paths
         "PLENTH_VST3_BUNDLE=\"$<TARGET_FILE_DIR:Plenth_VST3>/../..\""
         "PLENTH_PICTURE_DIR=\"${CMAKE_CURRENT_BINARY_DIR}/look\""
-        "PLENTH_STATE_DIR=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/Processor/states\"")
-    target_compile_definitions(plenth_plugin_tests PRIVATE "PLENTH_VERSION=\"${PROJECT_VERSION}\"" ${plenth_test_paths})
-    find_package(X11 REQUIRED)
-    target_link_libraries(plenth_plugin_tests PRIVATE plenth_plugin_code plenth_signals plenth_test_support X11::X11 plenth_warnings)
-    add_dependencies(plenth_plugin_tests Plenth_VST3)
-    gtest_discover_tests(plenth_plugin_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS processor)
+        "PLENTH_STATE_DIR=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/Processor/states\""
+        "PLENTH_FUZZ_CORPUS_DIR=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/Fuzz/corpus\""
+        "PLENTH_VERSION=\"${PROJECT_VERSION}\"")
+
+    # The processor and the window's units, and the built .vst3 loaded as a host loads it (JUCE's
+    # VST3 hosting is switched on here only).
+    plenth_add_test_suite(plenth_plugin_tests LABEL processor
+        SOURCES tests/Processor/main.cpp tests/Processor/ProcessorTest.cpp tests/Processor/SavedStateTest.cpp tests/Processor/StateReaderTest.cpp
+                tests/Processor/Vst3HostTest.cpp tests/Theme/ThemeTest.cpp tests/Widgets/WidgetsTest.cpp
+                tests/Widgets/LookPictureTest.cpp tests/GardenView/GardenModelTest.cpp
+                tests/GardenView/GardenCanTest.cpp tests/GardenView/GardenPictureTest.cpp
+                tests/GardenView/PixelPainterTest.cpp tests/Editor/EditorTest.cpp
+        LIBRARIES plenth_plugin_code plenth_signals plenth_test_support X11::X11
+        DEFINITIONS ${plenth_test_paths}
+        DEPENDS Plenth_VST3)
 
     # The hosted plug-in's window on the screen, read back from the X server: one at a time, so
     # no other test's window covers it.
-    set(plenth_window_test_sources tests/Processor/main.cpp tests/Editor/HostedWindowTest.cpp)
-    add_executable(plenth_window_tests ${plenth_window_test_sources})
-    plenth_own_sources(tests/Editor/HostedWindowTest.cpp)
-    target_compile_definitions(plenth_window_tests PRIVATE ${plenth_test_paths})
-    target_link_libraries(plenth_window_tests PRIVATE plenth_juce_gui plenth_signals plenth_engine GTest::gtest X11::X11 plenth_warnings)
-    add_dependencies(plenth_window_tests Plenth_VST3)
-    gtest_discover_tests(plenth_window_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS window RUN_SERIAL TRUE)
+    plenth_add_test_suite(plenth_window_tests LABEL window SERIAL
+        SOURCES tests/Processor/main.cpp tests/Editor/HostedWindowTest.cpp
+        LIBRARIES plenth_juce_gui plenth_signals plenth_engine GTest::gtest X11::X11
+        DEFINITIONS ${plenth_test_paths}
+        DEPENDS Plenth_VST3)
 
     # Where the message thread and the audio thread run at once; scripts/test.sh also runs
     # these in a ThreadSanitizer build, so they stay apart from the tests that load the VST3.
-    set(plenth_thread_test_sources tests/Processor/main.cpp tests/Processor/ThreadingTest.cpp)
-    add_executable(plenth_thread_tests ${plenth_thread_test_sources})
-    plenth_own_sources(tests/Processor/ThreadingTest.cpp)
-    target_link_libraries(plenth_thread_tests PRIVATE plenth_plugin_code plenth_signals plenth_test_support plenth_warnings)
-    gtest_discover_tests(plenth_thread_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS threads)
+    plenth_add_test_suite(plenth_thread_tests LABEL threads
+        SOURCES tests/Processor/main.cpp tests/Processor/ThreadingTest.cpp
+        LIBRARIES plenth_plugin_code plenth_signals plenth_test_support)
 
     # plenth-master run as a user runs it, against the plug-in hosted as a DAW hosts it
     if(TARGET plenth-master)
-        add_executable(plenth_tool_tests tests/Processor/main.cpp tests/Tools/MasterTest.cpp)
-        plenth_own_sources(tests/Tools/MasterTest.cpp)
-        target_compile_definitions(plenth_tool_tests PRIVATE ${plenth_test_paths} "PLENTH_MASTER=\"$<TARGET_FILE:plenth-master>\""
-                                   "PLENTH_TOOLS_TEST_DATA=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/Tools/data\""
-                                   "PLENTH_VERSION=\"${PROJECT_VERSION}\"")
-        target_link_libraries(plenth_tool_tests PRIVATE plenth_plot plenth_juce_gui plenth_signals plenth_test_support PkgConfig::EBUR128 plenth_warnings)
-        add_dependencies(plenth_tool_tests plenth-master Plenth_VST3)
-        gtest_discover_tests(plenth_tool_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS tools)
+        plenth_add_test_suite(plenth_tool_tests LABEL tools
+            SOURCES tests/Processor/main.cpp tests/Tools/MasterTest.cpp
+            LIBRARIES plenth_plot plenth_juce_gui plenth_signals plenth_test_support PkgConfig::EBUR128
+            DEFINITIONS ${plenth_test_paths} "PLENTH_MASTER=\"$<TARGET_FILE:plenth-master>\""
+                        "PLENTH_TOOLS_TEST_DATA=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/Tools/data\""
+            DEPENDS plenth-master Plenth_VST3)
     endif()
 
     # The LV2: Debian's LV2 tools read its description; a lilv host runs it. (lv2apply cannot:
@@ -91,12 +88,11 @@ if(PLENTH_PLUGIN)
             COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/Processor/lv2-tools.sh" "${plenth_lv2_bundle}/.." "${PLENTH_LV2_URI}")
         set_tests_properties(Lv2Tools.ListAndDescribeThePlugin PROPERTIES LABELS host)
 
-        add_executable(plenth_lv2_tests tests/Processor/Lv2HostTest.cpp)
-        plenth_own_sources(tests/Processor/Lv2HostTest.cpp)
-        target_compile_definitions(plenth_lv2_tests PRIVATE "PLENTH_LV2_BUNDLE=\"${plenth_lv2_bundle}\"" "PLENTH_LV2_URI=\"${PLENTH_LV2_URI}\"")
-        target_link_libraries(plenth_lv2_tests PRIVATE plenth_engine plenth_signals PkgConfig::LILV PkgConfig::EBUR128 GTest::gtest_main plenth_warnings)
-        add_dependencies(plenth_lv2_tests Plenth_LV2)
-        gtest_discover_tests(plenth_lv2_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS host)
+        plenth_add_test_suite(plenth_lv2_tests LABEL host
+            SOURCES tests/Processor/Lv2HostTest.cpp
+            LIBRARIES plenth_engine plenth_signals PkgConfig::LILV PkgConfig::EBUR128 GTest::gtest_main
+            DEFINITIONS "PLENTH_LV2_BUNDLE=\"${plenth_lv2_bundle}\"" "PLENTH_LV2_URI=\"${PLENTH_LV2_URI}\""
+            DEPENDS Plenth_LV2)
     else()
         message(WARNING "lv2info or lilv not found (Debian packages lilv-utils, liblilv-dev): the LV2 checks are skipped")
     endif()

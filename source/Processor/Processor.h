@@ -5,6 +5,7 @@
 #include "../Engine/Engine.h"
 #include "LearnedHandOff.h"
 #include "Parameters.h"
+#include "StateReader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,17 +13,13 @@ namespace plenth
 {
 
 /** The root of the saved state. */
-inline const juce::Identifier stateType { "KOVPlenth" };
+inline const juce::Identifier stateType { savedState::rootName };
 
 /** The plug-in: holds the parameters and the engine, hands each block to the engine and
     carries requests from the message thread to the audio thread without locks. */
 class Processor : public juce::AudioProcessor
 {
 public:
-    /** The first four bytes of a saved block: JUCE's copyXmlToBinary frames the XML text with
-        them and the text's length. */
-    static constexpr std::uint32_t savedBlockMagic = 0x21324356;
-
     Processor();
 
     /** The current parameter values as the engine takes them. Any thread. */

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 namespace plenth
 {
@@ -35,73 +34,19 @@ namespace
     // it. An older version ignores it.
     const juce::Identifier hostValueAttribute { "hostValue" };
 
-    bool isWholeUtf8 (const juce::String& text)
+    juce::ValueTree treeOf (const savedState::Contents& contents)
     {
-        return juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
-    }
-
-    /** Drops the later of any repeated attribute, here and below: the value tree reads the
-        first and writes the last, so a damaged project would load one value and save another.
-        Drops too any attribute whose name JUCE's parser cut inside a character: saved again,
-        that name would make the whole block unreadable. */
-    void dropRepeatedAndBrokenAttributes (juce::XmlElement& xml)
-    {
-        juce::StringArray names, values;
-        for (int i = 0; i < xml.getNumAttributes(); ++i)
-            if (const auto name = xml.getAttributeName (i); isWholeUtf8 (name) && ! names.contains (name))
-            {
-                names.add (name);
-                values.add (xml.getAttributeValue (i));
-            }
-        if (names.size() != xml.getNumAttributes())
+        const auto withAttributes = [] (juce::ValueTree tree, const savedState::Attributes& attributes)
         {
-            xml.removeAllAttributes();
-            for (int i = 0; i < names.size(); ++i)
-                xml.setAttribute (names[i], values[i]);
-        }
-        for (auto* child : xml.getChildIterator())
-            dropRepeatedAndBrokenAttributes (*child);
-    }
-
-    /** Keeps only the PARAM elements directly inside the root, and nothing inside them, which
-        is all the format has. The parameters find theirs by the id alone: a damaged element of
-        another name (or text between them) would set one on loading and then save as
-        something that loads as nothing, and one nested deeper is saved with a name that may
-        not even be whole UTF-8. */
-    void keepOnlyParameterElements (juce::XmlElement& xml)
-    {
-        for (auto* child = xml.getFirstChildElement(); child != nullptr;)
-        {
-            auto* next = child->getNextElement();
-            if (child->hasTagName ("PARAM"))
-                child->deleteAllChildElements();
-            else
-                xml.removeChildElement (child, true);
-            child = next;
-        }
-    }
-
-    /** Whether the text of a block framed as copyXmlToBinary frames it can go to JUCE's XML
-        parser, which trusts it more than a damaged project deserves: it must be valid UTF-8 (a
-        broken sequence at the end takes the parser past the end of the text) and hold no
-        processing instruction but the declaration that opens it (one followed by text within
-        an element sends the parser round in circles for ever). The format has neither. A block
-        in another frame is left to getXmlFromBinary, which ignores it. */
-    bool isReadableText (const void* data, int sizeInBytes)
-    {
-        if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != Processor::savedBlockMagic)
-            return true;
-        const auto length = std::min (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-        if (length <= 0)
-            return true;
-        const char* text = static_cast<const char*> (data) + 8;
-        if (! juce::CharPointer_UTF8::isValidString (text, length))
-            return false;
-        std::string_view rest (text, (size_t) length);
-        rest = rest.substr (0, rest.find ('\0'));
-        if (rest.starts_with ("<?"))
-            rest.remove_prefix (std::min (rest.size(), rest.find ("?>")));
-        return rest.find ("<?") == std::string_view::npos;
+            for (const auto& [name, value] : attributes)
+                tree.setProperty (juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size())),
+                                  juce::String::fromUTF8 (value.data(), (int) value.size()), nullptr);
+            return tree;
+        };
+        auto tree = withAttributes (juce::ValueTree (stateType), contents.root);
+        for (const auto& parameter : contents.parameters)
+            tree.appendChild (withAttributes (juce::ValueTree ("PARAM"), parameter), nullptr);
+        return tree;
     }
 
     void keepSwitchValues (juce::ValueTree& copy, const juce::AudioProcessor& processor)
@@ -154,15 +99,11 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! isReadableText (data, sizeInBytes))
-        return;
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (stateType))
+    const auto contents = savedState::read (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0);
+    if (! contents)
         return;
 
-    keepOnlyParameterElements (*xml);
-    dropRepeatedAndBrokenAttributes (*xml);
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    const auto tree = treeOf (*contents);
     state.replaceState (tree);
     restoreSwitchValues (tree, *this);
 

@@ -17,15 +17,6 @@ using namespace plenth;
 
 namespace
 {
-/** The block to load: the bytes as they are when the first is even; otherwise the rest is the
-    XML text, framed as a saved block is, so that the fuzzer's changes reach the parser. */
-juce::MemoryBlock blockFrom (const std::uint8_t* data, std::size_t size)
-{
-    if (size == 0 || data[0] % 2 == 0)
-        return { data, size };
-    return test::framedAsSavedBlock (data + 1, (std::uint32_t) size - 1);
-}
-
 void checkWithinRanges (Processor& p, const char* when)
 {
     for (auto* parameter : p.getParameters())
@@ -68,7 +59,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const auto loaded = blockFrom (data, size);
+    const auto loaded = test::savedBlockFromFuzzInput (data, size);
     Processor p;
     p.setStateInformation (loaded.getData(), (int) loaded.getSize());
     play (p);
