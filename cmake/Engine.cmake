@@ -3,6 +3,7 @@
 set(PLENTH_ENGINE_SOURCES
     source/Engine/Params.h
     source/Engine/Seeds.h
+    source/Engine/Controls.h
     source/Engine/DisplayFeed.h
     source/Engine/Voicing.h
     source/Engine/VectorMaths.h

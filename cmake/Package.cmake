@@ -15,10 +15,16 @@ install(CODE [[
 ]])
 install(TARGETS plenth-master RUNTIME DESTINATION bin)
 
-# the man page and the Debian changelog, with the version, compressed as Debian keeps them
+# the Debian changelog, with the version, and the man page, written by help2man from
+# plenth-master --help and tools/master/plenth-master.h2m and dated as the changelog is; both
+# compressed as Debian keeps them
 set(plenth_docs "${CMAKE_CURRENT_BINARY_DIR}/package-docs")
-configure_file(tools/master/plenth-master.1 "${plenth_docs}/plenth-master.1" @ONLY)
 configure_file(packaging/changelog.in "${plenth_docs}/changelog" @ONLY)
+set(plenth_man_include "${CMAKE_CURRENT_SOURCE_DIR}/tools/master/plenth-master.h2m")
+add_custom_command(OUTPUT "${plenth_docs}/plenth-master.1"
+    COMMAND sh -c "SOURCE_DATE_EPOCH=$(date -d \"$(sed -n 's/^ -- .*>  //p' changelog)\" +%s) help2man --no-info --section=1 --source='KOV Plenth ${PROJECT_VERSION}' --manual='User Commands' --include='${plenth_man_include}' --output=plenth-master.1 '$<TARGET_FILE:plenth-master>'"
+    DEPENDS plenth-master "${plenth_man_include}" "${plenth_docs}/changelog"
+    WORKING_DIRECTORY "${plenth_docs}" VERBATIM)
 add_custom_command(OUTPUT "${plenth_docs}/plenth-master.1.gz" "${plenth_docs}/changelog.gz"
     COMMAND gzip -9nkf plenth-master.1 changelog
     DEPENDS "${plenth_docs}/plenth-master.1" "${plenth_docs}/changelog"

@@ -21,6 +21,8 @@ namespace
             labels.add (juce::String (s.name).toUpperCase() + "  " + juce::String ((int) s.lufs));
         return labels;
     }
+
+    juce::String upper (const char* words) { return juce::String (words).toUpperCase(); }
 } // namespace
 
 Editor::Editor (Processor& p)
@@ -33,10 +35,10 @@ Editor::Editor (Processor& p, const DisplayFeed& feed)
     , processor (p)
     , display (feed)
     , garden (feed, p.state)
-    , listenSelector (p.state, pid::listen, { "BEFORE", "AFTER" })
+    , listenSelector (p.state, pid::listen, { upper (controls::listen.lowEnd), upper (controls::listen.highEnd) })
     , seedSelector (p.state, pid::seed, seedButtonLabels())
-    , waterKnob (p.state, pid::water, "Water", waterTint, false)
-    , sunKnob (p.state, pid::sun, "Sun", sunTint, true)
+    , waterKnob (p.state, pid::water, controls::water.name, waterTint, false)
+    , sunKnob (p.state, pid::sun, controls::sun.name, sunTint, true)
     , meterColumns (feed)
 {
     setLookAndFeel (&lookAndFeel);

@@ -21,7 +21,7 @@ constexpr double highestValidLoudness = 30.0;
 /** The parameter snapshot for one call of Engine::process. */
 struct Params
 {
-    float water = 0.0f;                // Water percent / 100, 0 to 1.3
+    float water = 0.0f;                // Water percent / 100, within controls::water
     int seed = 0;                      // index into seeds(), read through seedAt
     float sun = 0.0f;                  // Sun percent / 100, -1 (darker) to +1 (brighter)
     bool listen = true;                // true = After, false = Before

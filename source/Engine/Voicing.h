@@ -4,19 +4,22 @@
 
 /** How the product sounds: every number that shapes the master, with its unit, in one
     place. "Water" below is the Water amount up to 100 % (0..1), "over" the part above 100 %
-    scaled to 0..1 at 130 %, "sun" the Sun amount (-1..1). Changing any of these changes every
+    scaled to 0..1 at Water's top, "sun" the Sun amount (-1..1). Changing any of these changes every
     render, so the mastering tests will say so. */
+#include "Controls.h"
+
 #include <algorithm>
 
 namespace plenth::voicing
 {
 
 // Water
-constexpr double overWaterRange = 0.3;           // 100 % to 130 %, as a fraction of Water
-constexpr double overWaterBoostLu = 4.5;         // extra target loudness at 130 %
+// from the seed's Water to the top, as a fraction of Water
+constexpr double overWaterRange = (controls::water.high - controls::waterAtTheSeed) / 100.0;
+constexpr double overWaterBoostLu = 4.5;         // extra target loudness at the top
 constexpr double controlSmoothingSeconds = 0.05; // Water and over-watering follow the knob
 
-/** How far Water (a fraction: 1.3 is 130 %) goes past 100 %: 0 up to 100 %, 1 at 130 %. */
+/** How far Water (a fraction: 1.0 is 100 %) goes past 100 %: 0 up to 100 %, 1 at the top. */
 constexpr float overWatering (float water) noexcept { return std::max ((water - 1.0f) / (float) overWaterRange, 0.0f); }
 
 // Make-up gain

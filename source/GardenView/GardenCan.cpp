@@ -13,7 +13,6 @@ namespace
     const juce::Point<float> restingPlace { 96.0f, 104.0f };
     constexpr float pouringTilt = 0.55f; // radians
     constexpr float waterPercentPerSecond = 15.0f;
-    constexpr float maxWaterPercent = 130.0f; // the parameter's top
 } // namespace
 
 void GardenModel::setSize (float newWidth, float newHeight)
@@ -83,7 +82,7 @@ void GardenModel::pour (double dt)
     // The parameter keeps Water on its 0.1 % step; what the rounding takes from one frame's
     // raise is carried to the next, so Water climbs 15 % a second at any frame rate.
     const float current = controls.waterPercent();
-    const float raised = std::min (current + waterCarry + waterPercentPerSecond * (float) dt, maxWaterPercent);
+    const float raised = std::min (current + waterCarry + waterPercentPerSecond * (float) dt, (float) controls::water.high);
     controls.setWaterPercent (raised);
     waterCarry = raised - controls.waterPercent();
     emitDrops (dt);

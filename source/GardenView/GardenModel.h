@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Engine/Controls.h"
 #include "Engine/DisplayFeed.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -122,7 +123,7 @@ public:
 
     float gardenLufs = (float) NoLoudness;                // gated loudness of the window's columns
     float thirst = 1.0f, ripeness = 0.0f, tooLoud = 0.0f; // moods, 0..1
-    float overWater = 0.0f;                               // 0 at 100 % Water, 1 at 130 %
+    float overWater = 0.0f;                               // 0 at 100 % Water, 1 at its top
     juce::Random rng { 7 };
 
 private:

@@ -64,19 +64,20 @@ void GardenView::paintGauge (juce::Graphics& g, float waterPercent) const
     g.setColour (juce::Colours::white.withAlpha (0.55f));
     g.fillRoundedRectangle (track, 12.0f);
 
-    // over 100 % the water turns a darker blue
-    const float fill = juce::jlimit (0.0f, 1.0f, waterPercent / 130.0f) * height;
-    g.setColour ((waterPercent > 100.5f ? overWaterBlue : water).withAlpha (0.9f));
+    // past the seed's Water the water turns a darker blue
+    const float highest = (float) controls::water.high, atTheSeed = (float) controls::waterAtTheSeed;
+    const float fill = juce::jlimit (0.0f, 1.0f, waterPercent / highest) * height;
+    g.setColour ((waterPercent > atTheSeed + 0.5f ? overWaterBlue : water).withAlpha (0.9f));
     g.fillRoundedRectangle ({ left, bottom - fill, 28.0f, fill }, 12.0f);
 
     g.setColour (ink.withAlpha (0.6f));
     g.drawRoundedRectangle (track, 12.0f, 1.5f);
-    const float mark = bottom - height * 100.0f / 130.0f;
+    const float mark = bottom - height * atTheSeed / highest;
     g.drawLine (left - 6.0f, mark, left + 34.0f, mark, 2.0f);
 
     g.setFont (theme::caption (9.5f));
     g.setColour (ink.withAlpha (0.8f));
-    g.drawText ("100", juce::Rectangle<float> (left - 40.0f, mark - 7.0f, 32.0f, 14.0f), juce::Justification::centredRight);
+    g.drawText (juce::String (juce::roundToInt (atTheSeed)), juce::Rectangle<float> (left - 40.0f, mark - 7.0f, 32.0f, 14.0f), juce::Justification::centredRight);
     g.drawText ("WATER", juce::Rectangle<float> (left - 16.0f, 22.0f, 60.0f, 12.0f), juce::Justification::centred);
 
     g.setFont (theme::display (15.0f, true));

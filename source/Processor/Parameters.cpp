@@ -25,12 +25,12 @@ namespace
     {
         if (std::abs (value) < 0.5f)
             return "Neutral";
-        return (value < 0.0f ? "Darker " : "Brighter ") + percentText (std::abs (value));
+        return juce::String (value < 0.0f ? controls::sun.lowEnd : controls::sun.highEnd) + " " + percentText (std::abs (value));
     }
 
     juce::String listenText (bool isAfter, int)
     {
-        return isAfter ? "After" : "Before";
+        return isAfter ? controls::listen.highEnd : controls::listen.lowEnd;
     }
 
     juce::StringArray seedChoices()
@@ -45,18 +45,18 @@ namespace
 //==============================================================================
 juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout()
 {
-    using Range = juce::NormalisableRange<float>;
+    const auto id = [] (const Control& c)
+    { return juce::ParameterID { c.id, parameterVersion }; };
+    const auto range = [] (const Control& c)
+    { return juce::NormalisableRange<float> ((float) c.low, (float) c.high, (float) c.step); };
+    using controls::water, controls::seed, controls::sun, controls::listen;
     return {
-        std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { pid::water, parameterVersion }, "Water",
-                                                     Range (0.0f, 130.0f, 0.1f), 0.0f, "%",
+        std::make_unique<juce::AudioParameterFloat> (id (water), water.name, range (water), (float) water.defaultValue, water.unit,
                                                      juce::AudioProcessorParameter::genericParameter, waterText),
-        std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { pid::seed, parameterVersion }, "Seed",
-                                                      seedChoices(), 0),
-        std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { pid::sun, parameterVersion }, "Sun",
-                                                     Range (-100.0f, 100.0f, 0.1f), 0.0f, juce::String(),
+        std::make_unique<juce::AudioParameterChoice> (id (seed), seed.name, seedChoices(), (int) seed.defaultValue),
+        std::make_unique<juce::AudioParameterFloat> (id (sun), sun.name, range (sun), (float) sun.defaultValue, sun.unit,
                                                      juce::AudioProcessorParameter::genericParameter, sunText),
-        std::make_unique<juce::AudioParameterBool> (juce::ParameterID { pid::listen, parameterVersion }, "Listen",
-                                                    true, juce::String(), listenText),
+        std::make_unique<juce::AudioParameterBool> (id (listen), listen.name, listen.defaultValue > 0.5, listen.unit, listenText),
     };
 }
 

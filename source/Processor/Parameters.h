@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "../Engine/Controls.h"
 #include "../Engine/Params.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,13 +10,13 @@
 namespace plenth
 {
 
-/** Parameter IDs, as hosts store them in their projects: never change them. */
+/** The parameters' IDs, as JUCE takes them. */
 namespace pid
 {
-    const juce::String water { "pl_water" };
-    const juce::String seed { "pl_seed" };
-    const juce::String sun { "pl_sun" };
-    const juce::String listen { "pl_listen" };
+    const juce::String water { controls::water.id };
+    const juce::String seed { controls::seed.id };
+    const juce::String sun { controls::sun.id };
+    const juce::String listen { controls::listen.id };
 } // namespace pid
 
 /** The four parameters, in the order the host lists them. */

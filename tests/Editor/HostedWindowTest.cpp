@@ -5,6 +5,7 @@
 // opened on the (virtual) screen while audio plays, and the screen read back from the X server,
 // since the plug-in draws into a window of its own. Writes window-*.png and checks colours at
 // known points.
+#include "Engine/Controls.h"
 #include "support/HostedPlugin.h"
 #include "support/Pictures.h"
 #include "support/Signals.h"
@@ -139,7 +140,7 @@ TEST_F (HostedWindow, Fresh)
 
 TEST_F (HostedWindow, RipeAfterAMinuteAtWaterOneHundred)
 {
-    set (0, 100.0f / 130.0f);
+    set (0, (float) (plenth::controls::waterAtTheSeed / plenth::controls::water.high));
     const auto& audio = song();
     feed (audio, 0, 60 * 48000);
     openWindow();
@@ -170,7 +171,7 @@ TEST_F (HostedWindow, BalancedAtWaterOneHundredThirtyIsTooLoud)
 
 TEST_F (HostedWindow, SunDark)
 {
-    set (0, 100.0f / 130.0f);
+    set (0, (float) (plenth::controls::waterAtTheSeed / plenth::controls::water.high));
     set (2, 0.0f);
     const auto& audio = song();
     feed (audio, 0, 60 * 48000);

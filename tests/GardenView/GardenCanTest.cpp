@@ -162,7 +162,7 @@ TEST_F (Can, WaterStopsAtItsMaximum)
     grabAndMoveTo (overThePlants);
     for (int f = 0; f < 120; ++f)
         frame();
-    EXPECT_EQ (waterPercent(), 130.0f);
+    EXPECT_EQ (waterPercent(), (float) controls::water.high);
     view.mouseUp (mouseAt (overThePlants));
 }
 

@@ -197,10 +197,11 @@ TEST_F (Garden, SilenceForEightSecondsReturnsToWaiting)
 
 TEST_F (Garden, OverWaterFollowsWaterAboveOneHundred)
 {
+    const float atTheSeed = (float) controls::waterAtTheSeed, top = (float) controls::water.high;
     const struct
     {
         float water, expected;
-    } cases[] = { { 0.0f, 0.0f }, { 100.0f, 0.0f }, { 115.0f, 0.5f }, { 130.0f, 1.0f } };
+    } cases[] = { { 0.0f, 0.0f }, { atTheSeed, 0.0f }, { (atTheSeed + top) / 2.0f, 0.5f }, { top, 1.0f } };
     for (const auto& c : cases)
     {
         controls.water = c.water;

@@ -102,8 +102,8 @@ TEST_F (GardenPicture, EachStateShowsItsDotPillAndPlants)
         { "ripe-balanced", 1, -11.0f, 100.0f, 0.0f, GardenModel::State::ripe, okCol },
         { "ripe-club", 2, -9.0f, 100.0f, 0.0f, GardenModel::State::ripe, okCol },
         { "wilting", 0, -11.3f, 110.0f, 0.0f, GardenModel::State::wilting, warnCol },
-        { "dying", 0, -9.0f, 130.0f, 0.0f, GardenModel::State::dying, badCol },
-        { "over-watered", 0, -13.0f, 130.0f, 0.0f, GardenModel::State::ripe, okCol },
+        { "dying", 0, -9.0f, (float) controls::water.high, 0.0f, GardenModel::State::dying, badCol },
+        { "over-watered", 0, -13.0f, (float) controls::water.high, 0.0f, GardenModel::State::ripe, okCol },
         { "sun-dark", 0, -14.0f, 100.0f, -100.0f, GardenModel::State::ripe, okCol },
         { "sun-bright", 0, -14.0f, 100.0f, 100.0f, GardenModel::State::ripe, okCol },
     };
@@ -148,15 +148,15 @@ TEST_F (GardenPicture, StatusTextOfARipeGarden)
 
 TEST_F (GardenPicture, GaugeFillsToTheMarkAndDarkensAboveIt)
 {
-    // the bar runs from y 46 to ground - 20; the mark stands at 100/130 of it
-    const float bottom = ground - 20.0f, mark = bottom - (bottom - 46.0f) * 100.0f / 130.0f;
+    // the bar runs from y 46 to ground - 20; the mark stands where Water reaches the seed
+    const float bottom = ground - 20.0f, mark = bottom - (bottom - 46.0f) * (float) controls::waterAtTheSeed / (float) controls::water.high;
     const int x = 1072 - 66 + 14, under = juce::roundToInt (mark + 4.0f), over = juce::roundToInt (mark - 4.0f);
     const struct
     {
         float water;
         bool isFilledOverTheMark;
         bool isDark;
-    } cases[] = { { 100.0f, false, false }, { 101.0f, false, true }, { 130.0f, true, true } };
+    } cases[] = { { 100.0f, false, false }, { 101.0f, false, true }, { (float) controls::water.high, true, true } };
     for (const auto& c : cases)
     {
         setPlain (pid::water, c.water);
@@ -183,7 +183,7 @@ TEST_F (GardenPicture, PouringWithoutMusicAsksToPressPlay)
 
 TEST_F (GardenPicture, DyingGardenDropsLeavesAndWarns)
 {
-    setPlain (pid::water, 130.0f);
+    setPlain (pid::water, (float) controls::water.high);
     grow (12.0, -8.0f);
     ASSERT_EQ (garden.state(), GardenModel::State::dying);
     const auto leaves = std::count_if (garden.particles.begin(), garden.particles.end(), [] (const auto& p)

@@ -33,7 +33,7 @@ TEST (Parameters, LayoutIdsNamesRangesAndDefaults)
         float start, end, defaultValue;
         const char* defaultText;
     } expected[] = {
-        { pid::water, "Water", 0.0f, 130.0f, 0.0f, "0 %" },
+        { pid::water, "Water", 0.0f, (float) controls::water.high, 0.0f, "0 %" },
         { pid::seed, "Seed", 0.0f, 2.0f, 0.0f, "Streaming (-14 LUFS)" },
         { pid::sun, "Sun", -100.0f, 100.0f, 0.0f, "Neutral" },
         { pid::listen, "Listen", 0.0f, 1.0f, 1.0f, "After" },
@@ -71,10 +71,10 @@ TEST (Parameters, ValueTexts)
     {
         const juce::String& id;
         float value;
-        const char* text;
+        juce::String text;
     } cases[] = {
         { pid::water, 65.4f, "65 %" },
-        { pid::water, 130.0f, "130 %" },
+        { pid::water, (float) controls::water.high, juce::String (juce::roundToInt (controls::water.high)) + " %" },
         { pid::water, 0.0f, "0 %" },
         { pid::water, 0.5f, "0 %" },
         { pid::water, 1.5f, "2 %" },

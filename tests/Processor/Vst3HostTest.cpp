@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Loads the built .vst3 the way a host does, through JUCE's own VST3 hosting.
+#include "Engine/Controls.h"
 #include "support/BusLayouts.h"
 #include "support/HostedPlugin.h"
 #include "support/MessageLoop.h"
@@ -50,7 +51,7 @@ TEST (Vst3Host, FiveParametersWithTheirTexts)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ (params[i]->getName (100), names[i]);
 
-    EXPECT_EQ (params[0]->getText (65.4f / 130.0f, 100), "65 %");
+    EXPECT_EQ (params[0]->getText (65.4f / (float) plenth::controls::water.high, 100), "65 %");
     EXPECT_EQ (params[0]->getCurrentValueAsText(), "0 %");
     EXPECT_EQ (params[1]->getCurrentValueAsText(), "Streaming (-14 LUFS)");
     EXPECT_EQ (params[1]->getText (1.0f, 100), "Club (-9 LUFS)");

@@ -1,5 +1,6 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#include "Engine/Controls.h"
 #include "Engine/DelayLine.h"
 #include "master/AudioFiles.h"
 #include "master/Plot.h"
@@ -93,6 +94,7 @@ TEST (PlenthMaster, RefusesBadInputWithOneLineAndLeavesNothingBehind)
 
     const auto path = [&] (const char* name)
     { return (folder / name).getFullPathName(); };
+    const juce::String top (juce::roundToInt (controls::water.high)), overTheTop (juce::roundToInt (controls::water.high) + 1);
     const struct
     {
         juce::StringArray arguments;
@@ -105,8 +107,8 @@ TEST (PlenthMaster, RefusesBadInputWithOneLineAndLeavesNothingBehind)
         { { path ("short.wav") }, "short.wav", "is 0.30 s long; its loudness cannot be measured in less than 0.4 s", 1 },
         { { path ("taken-src.wav") }, "taken-src.plenth-streaming.wav", "exists; use --force to replace it", 1 },
         { { "--bogus", path ("song.wav") }, "", "unknown option --bogus", 2 },
-        { { "--water", "131", path ("song.wav") }, "", "--water must be a percentage from 0 to 130, not '131'", 2 },
-        { { "--water", "lots", path ("song.wav") }, "", "--water must be a percentage from 0 to 130, not 'lots'", 2 },
+        { { "--water", overTheTop, path ("song.wav") }, "", "--water must be a percentage from 0 to " + top + ", not '" + overTheTop + "'", 2 },
+        { { "--water", "lots", path ("song.wav") }, "", "--water must be a percentage from 0 to " + top + ", not 'lots'", 2 },
         { { "--sun", "-100.5", path ("song.wav") }, "", "--sun must be a percentage from -100 to 100, not '-100.5'", 2 },
         { { "--seed", "loud", path ("song.wav") }, "", "--seed must be streaming, balanced or club, not 'loud'", 2 },
         { { "--format", "16", path ("song.wav") }, "", "--format must be 24 or float, not '16'", 2 },
@@ -422,7 +424,7 @@ TEST (PlenthMaster, AFileStartingWithAClickStaysUnderTheCeiling)
             song.setSample (ch, at, 1.0f);
     writeFloatWav (folder / "clicks.wav", song);
 
-    for (const char* water : { "130", "100" })
+    for (const juce::String& water : { juce::String (juce::roundToInt (controls::water.high)), juce::String ("100") })
     {
         const auto report = folder / "report.json";
         const auto run = runMaster ({ "--force", "--seed", "club", "--water", water, "--json", report.getFullPathName(), "-o",

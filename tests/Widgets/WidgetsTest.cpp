@@ -35,22 +35,23 @@ using Widgets = Fixture;
 TEST_F (Widgets, ParamSliderKeyboard)
 {
     ui::ParamSlider water (processor.state, pid::water);
+    const float top = (float) controls::water.high, percent = top / 100.0f; // of the travel
     const struct
     {
         juce::KeyPress press;
         float expected;
     } steps[] = {
-        { key (juce::KeyPress::downKey), 0.0f },      // stays at the minimum
-        { key (juce::KeyPress::pageDownKey), 0.0f },  //
-        { key (juce::KeyPress::upKey), 1.3f },        // 1 % of 130
-        { key (juce::KeyPress::rightKey), 2.6f },     //
-        { key (juce::KeyPress::pageUpKey), 15.6f },   // 10 %
-        { key (juce::KeyPress::leftKey), 14.3f },     //
-        { key (juce::KeyPress::endKey), 130.0f },     //
-        { key (juce::KeyPress::upKey), 130.0f },      // stays at the maximum
-        { key (juce::KeyPress::deleteKey), 0.0f },    // the default
-        { key (juce::KeyPress::homeKey), 0.0f },      //
-        { key (juce::KeyPress::pageUpKey), 13.0f },   //
+        { key (juce::KeyPress::downKey), 0.0f },     // stays at the minimum
+        { key (juce::KeyPress::pageDownKey), 0.0f }, //
+        { key (juce::KeyPress::upKey), percent },
+        { key (juce::KeyPress::rightKey), 2.0f * percent },
+        { key (juce::KeyPress::pageUpKey), 12.0f * percent }, // 10 %
+        { key (juce::KeyPress::leftKey), 11.0f * percent },
+        { key (juce::KeyPress::endKey), top },
+        { key (juce::KeyPress::upKey), top },      // stays at the maximum
+        { key (juce::KeyPress::deleteKey), 0.0f }, // the default
+        { key (juce::KeyPress::homeKey), 0.0f },   //
+        { key (juce::KeyPress::pageUpKey), 10.0f * percent },
         { key (juce::KeyPress::backspaceKey), 0.0f }, //
     };
     for (const auto& s : steps)

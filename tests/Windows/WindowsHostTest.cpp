@@ -111,7 +111,7 @@ TEST (WindowsHost, StateTravelsToASecondInstanceAndALinuxStateLoads)
     // what this instance learned and was set to comes back in a fresh one
     auto first = loadBuiltPlugin();
     ASSERT_NE (first, nullptr);
-    first->getParameters()[0]->setValueNotifyingHost (1.0f);  // Water 130 %
+    first->getParameters()[0]->setValueNotifyingHost (1.0f);  // Water at its top
     first->getParameters()[2]->setValueNotifyingHost (0.25f); // Sun -50 %
     first->prepareToPlay (48000.0, 512);
     playNoise (*first, 500);
@@ -137,7 +137,7 @@ TEST (WindowsHost, StateTravelsToASecondInstanceAndALinuxStateLoads)
     const auto hosted = asHostedState (linuxState);
     third->setStateInformation (hosted.getData(), (int) hosted.getSize());
     const auto& p = third->getParameters();
-    EXPECT_NEAR (p[0]->getValue(), 87.5f / 130.0f, 1e-6f);
+    EXPECT_NEAR (p[0]->getValue(), 87.5f / (float) controls::water.high, 1e-6f);
     EXPECT_EQ (p[1]->getValue(), 1.0f);
     EXPECT_NEAR (p[2]->getValue(), 0.35f, 1e-6f);
     EXPECT_EQ (p[3]->getValue(), 0.0f);
@@ -172,7 +172,7 @@ TEST (WindowsHost, TheAudioThreadNeitherAllocatesNorWaits)
     const int sizes[] = { 1, 33, 512, 2048, 100, 4096 };
     juce::MidiBuffer midi;
     const auto& parameters = p.getParameters();
-    parameters[0]->setValueNotifyingHost (100.0f / 130.0f);
+    parameters[0]->setValueNotifyingHost ((float) (controls::waterAtTheSeed / controls::water.high));
     {
         const ImportCounter counter;
         for (int call = 0; call < 3000; ++call)

@@ -13,7 +13,7 @@ namespace plenth::test
 {
 
 /** Water, the seed and the pour's gestures as a host would keep them: Water on the
-    parameter's 0.1 % step within 0 .. 130 %. */
+    parameter's 0.1 % step within its range. */
 struct TestControls : GardenModel::Controls
 {
     float waterPercent() const override { return water; }
@@ -23,7 +23,7 @@ struct TestControls : GardenModel::Controls
         ++begins;
         isInGesture = true;
     }
-    void setWaterPercent (float percent) override { water = std::clamp (std::round (percent * 10.0f) / 10.0f, 0.0f, 130.0f); }
+    void setWaterPercent (float percent) override { water = std::clamp (std::round (percent * 10.0f) / 10.0f, 0.0f, (float) controls::water.high); }
     void endPour() override
     {
         ++ends;

@@ -11,6 +11,7 @@
 //
 //   plenth_host_bench [--size PERCENT] [--seconds S] [--plugin PATH.vst3]
 // --plugin measures another build of the plug-in, an earlier one for instance.
+#include "Engine/Controls.h"
 #include "support/SyntheticSong.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -168,7 +169,7 @@ int main (int argc, char** argv)
 
     // Water at 100 %, a minute of the song learned, ten seconds played for the garden to ripen
     if (auto* water = plugin->getParameters()[0])
-        water->setValueNotifyingHost (100.0f / 130.0f);
+        water->setValueNotifyingHost ((float) (plenth::controls::waterAtTheSeed / plenth::controls::water.high));
     const auto song = plenth::syntheticSong (rate, 60.0);
     play (*plugin, song, position, song.getNumSamples() - blockSize);
     measure (*plugin, &song, position, 10.0);

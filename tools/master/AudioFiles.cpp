@@ -89,7 +89,8 @@ namespace
         std::vector<float> interleaved;
     };
 
-    constexpr int framesPerRead = 65536;
+    // readAudio keeps the whole file, so the size of its reads matters only for speed
+    constexpr int framesPerWholeFileRead = 65536;
 } // namespace
 
 std::unique_ptr<SampleSource> openAudioFile (const std::string& path, std::string& error)
@@ -210,9 +211,9 @@ std::optional<Audio> readAudio (const std::string& path, std::string& error)
 
     const int channels = source->numChannels();
     std::vector<std::vector<float>> samples ((size_t) channels);
-    juce::AudioBuffer<float> block (channels, framesPerRead);
+    juce::AudioBuffer<float> block (channels, framesPerWholeFileRead);
     int got = 0;
-    while ((got = source->read (block, framesPerRead, error)) > 0)
+    while ((got = source->read (block, framesPerWholeFileRead, error)) > 0)
         for (int ch = 0; ch < channels; ++ch)
             samples[(size_t) ch].insert (samples[(size_t) ch].end(), block.getReadPointer (ch), block.getReadPointer (ch) + got);
     if (got < 0)

@@ -51,7 +51,7 @@ int main (int argc, char** argv)
     }
     if (options->help)
     {
-        std::cout << usage;
+        std::cout << usage();
         return 0;
     }
     if (options->version)

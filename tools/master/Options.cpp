@@ -2,10 +2,13 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Options.h"
 
+#include "Engine/Controls.h"
 #include "Engine/Params.h"
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <sstream>
 #include <thread>
 
 namespace plenth::master
@@ -13,6 +16,12 @@ namespace plenth::master
 namespace
 {
     constexpr double maxJobs = 256.0;
+
+    /** The loudness --target may aim for, in LUFS. */
+    constexpr struct
+    {
+        double low, high;
+    } targetRange { -30.0, -5.0 };
 
     /** A number within [low, high], or nothing. */
     std::optional<double> parseNumber (const std::string& text, double low, double high)
@@ -25,34 +34,85 @@ namespace
             return std::nullopt;
         return value;
     }
+
+    /** As few digits as the number needs: 100, -14, 0.5. */
+    std::string number (double value)
+    {
+        std::ostringstream text;
+        text << value;
+        return text.str();
+    }
+
+    std::string lowerCase (const char* words)
+    {
+        return juce::String (words).toLowerCase().toStdString();
+    }
+
+    /** Each seed's option name or loudness, joined as a sentence joins them ("a, b or c") or
+        with one separator throughout. */
+    std::string eachSeed (std::string (*part) (int), const std::string& separator, const std::string& lastSeparator)
+    {
+        std::string text;
+        for (int s = 0; s < numSeeds; ++s)
+            text += (s == 0 ? "" : s == numSeeds - 1 ? lastSeparator
+                                                     : separator)
+                    + part (s);
+        return text;
+    }
+
+    std::string seedLoudness (int seed) { return number (seedAt (seed).lufs); }
+
+    /** An option and its explanation, in the usage text's two columns. */
+    std::string row (const std::string& option, std::initializer_list<std::string> lines)
+    {
+        constexpr size_t column = 35;
+        std::string text, left = "  " + option;
+        for (const auto& line : lines)
+        {
+            text += left + std::string (column - left.size(), ' ') + line + "\n";
+            left.clear();
+        }
+        return text;
+    }
+
+    std::string percentRange (const Control& control)
+    {
+        return "a percentage from " + number (control.low) + " to " + number (control.high);
+    }
 } // namespace
 
-const char* const usage =
-    "usage: plenth-master [options] IN...\n"
-    "Masters each audio file (WAV, AIFF, FLAC, Ogg, MP3; mono or stereo) the way the KOV Plenth\n"
-    "plug-in does after listening to it once, into NAME.plenth-SEED.wav beside it.\n"
-    "\n"
-    "  --seed streaming|balanced|club   loudness target: -14, -11 or -9 LUFS (default streaming)\n"
-    "  --water PERCENT                  0 leaves the track as it is, 100 masters it to the seed,\n"
-    "                                   up to 130 pushes it louder (default 100)\n"
-    "  --target LUFS                    aim for this loudness (-30 to -5) instead of the seed's;\n"
-    "                                   the seed still chooses how the master sounds\n"
-    "  --sun PERCENT                    tone, -100 darker to 100 brighter (default 0)\n"
-    "  --album                          listen to all inputs in order as one album, then master\n"
-    "                                   each with the same gain, so they keep their balance\n"
-    "  -j, --jobs N                     master N files at once (default: one per core)\n"
-    "  --json FILE                      also write every file's numbers as JSON to FILE\n"
-    "                                   (- for standard output; the tables then go to\n"
-    "                                   standard error)\n"
-    "  --format 24|float                24-bit or 32-bit float WAV (default float)\n"
-    "  -o DIR                           write into DIR instead of beside each input\n"
-    "  --force                          replace output files that exist\n"
-    "  --strict                         refuse a file with damaged samples (not a number,\n"
-    "                                   infinite or beyond +24 dBFS) rather than silence them\n"
-    "  --plot FILE.png                  draw short-term loudness before and after (with several\n"
-    "                                   inputs, FILE-NAME.png for each)\n"
-    "  --help                           show this and exit\n"
-    "  --version                        print the version and exit\n";
+std::string usage()
+{
+    using controls::water, controls::sun;
+    const Settings defaults;
+    return "Usage: plenth-master [options] IN...\n"
+           "Masters each audio file (WAV, AIFF, FLAC, Ogg, MP3; mono or stereo) the way the KOV Plenth\n"
+           "plug-in does after listening to it once, into NAME.plenth-SEED.wav beside it.\n"
+           "\n"
+           "Options:\n"
+           + row ("--seed " + eachSeed (seedOptionName, "|", "|"), { "loudness target: " + eachSeed (seedLoudness, ", ", " or ") + " LUFS (default " + seedOptionName (defaults.seed) + ")" })
+           + row ("--water PERCENT", { number (water.low) + " " + water.lowEnd + ", " + number (controls::waterAtTheSeed) + " masters it to the seed,",
+                                       "up to " + number (water.high) + " " + water.highEnd + " (default " + number (defaults.water * 100.0) + ")" })
+           + row ("--target LUFS", { "aim for this loudness (" + number (targetRange.low) + " to " + number (targetRange.high) + ") instead of the seed's;",
+                                     "the seed still chooses how the master sounds" })
+           + row ("--sun PERCENT", { "tone, " + number (sun.low) + " " + lowerCase (sun.lowEnd) + " to " + number (sun.high) + " "
+                                     + lowerCase (sun.highEnd) + " (default " + number (defaults.sun * 100.0) + ")" })
+           + row ("--album", { "listen to all inputs in order as one album, then master",
+                               "each with the same gain, so they keep their balance" })
+           + row ("-j, --jobs N", { "master N files at once (default: one per core)" })
+           + row ("--json FILE", { "also write every file's numbers as JSON to FILE",
+                                   "(- for standard output; the tables then go to",
+                                   "standard error)" })
+           + row ("--format 24|float", { "24-bit or 32-bit float WAV (default float)" })
+           + row ("-o DIR", { "write into DIR instead of beside each input" })
+           + row ("--force", { "replace output files that exist" })
+           + row ("--strict", { "refuse a file with damaged samples (not a number,",
+                                "infinite or beyond +24 dBFS) rather than silence them" })
+           + row ("--plot FILE.png", { "draw short-term loudness before and after (with several",
+                                       "inputs, FILE-NAME.png for each)" })
+           + row ("--help", { "show this and exit" })
+           + row ("--version", { "print the version and exit" });
+}
 
 int jobsToRun (const Options& options)
 {
@@ -92,12 +152,12 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
             if (! name)
                 return std::nullopt;
             int found = -1;
-            for (int s = 0; s < (int) seeds().size(); ++s)
+            for (int s = 0; s < numSeeds; ++s)
                 if (*name == seedOptionName (s))
                     found = s;
             if (found < 0)
             {
-                error = "--seed must be streaming, balanced or club, not '" + *name + "'";
+                error = "--seed must be " + eachSeed (seedOptionName, ", ", " or ") + ", not '" + *name + "'";
                 return std::nullopt;
             }
             options.settings.seed = found;
@@ -105,14 +165,14 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
         else if (argument == "--water" || argument == "--sun")
         {
             const bool isWater = argument == "--water";
+            const Control& control = isWater ? controls::water : controls::sun;
             const auto text = value();
             if (! text)
                 return std::nullopt;
-            const auto percent = isWater ? parseNumber (*text, 0.0, 130.0) : parseNumber (*text, -100.0, 100.0);
+            const auto percent = parseNumber (*text, control.low, control.high);
             if (! percent)
             {
-                error = argument + (isWater ? " must be a percentage from 0 to 130" : " must be a percentage from -100 to 100")
-                        + ", not '" + *text + "'";
+                error = argument + " must be " + percentRange (control) + ", not '" + *text + "'";
                 return std::nullopt;
             }
             (isWater ? options.settings.water : options.settings.sun) = (float) (*percent / 100.0);
@@ -122,10 +182,10 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
             const auto text = value();
             if (! text)
                 return std::nullopt;
-            const auto lufs = parseNumber (*text, -30.0, -5.0);
+            const auto lufs = parseNumber (*text, targetRange.low, targetRange.high);
             if (! lufs)
             {
-                error = "--target must be a loudness from -30 to -5 LUFS, not '" + *text + "'";
+                error = "--target must be a loudness from " + number (targetRange.low) + " to " + number (targetRange.high) + " LUFS, not '" + *text + "'";
                 return std::nullopt;
             }
             options.settings.target = *lufs;

@@ -37,6 +37,7 @@ int jobsToRun (const Options& options);
 /** The seed's name on the command line: streaming, balanced or club. */
 std::string seedOptionName (int seed);
 
-extern const char* const usage;
+/** What --help prints. */
+std::string usage();
 
 } // namespace plenth::master
