@@ -71,6 +71,25 @@ void Engine::reset() noexcept
 //==============================================================================
 void Engine::process (juce::AudioBuffer<float>& buffer, const Params& params, bool learn) noexcept
 {
+    const double secondsBefore = learning.seconds;
+    processInChunks (buffer, params, learn);
+    if (learn)
+        countPiece (secondsBefore);
+}
+
+void Engine::listen (juce::AudioBuffer<float>& buffer, int frames, const Params& params, int blockSize) noexcept
+{
+    const double secondsBefore = learning.seconds;
+    for (int start = 0; start < frames; start += blockSize)
+    {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, std::min (blockSize, frames - start));
+        processInChunks (block, params, true);
+    }
+    countPiece (secondsBefore);
+}
+
+void Engine::processInChunks (juce::AudioBuffer<float>& buffer, const Params& params, bool learn) noexcept
+{
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
     if (numSamples < 1 || numChannels < 1)

@@ -47,6 +47,9 @@ public:
 
     /** Measures, learns and masters the buffer in place. Audio thread, after prepare. */
     void process (juce::AudioBuffer<float>& buffer, const Params& params, bool learn) noexcept;
+    /** Learns from the first frames of the buffer, played in blocks of blockSize (at most the
+        prepared size) as process does, and counts them as one piece of the programme. */
+    void listen (juce::AudioBuffer<float>& buffer, int frames, const Params& params, int blockSize) noexcept;
 
     /** The delay of the output behind the input, in samples. */
     int getLatencySamples() const noexcept { return limiter.getLatencySamples(); }
@@ -59,11 +62,16 @@ public:
     /** Make-up gain in dB after the slew limit. */
     double makeUpGainDb() const noexcept { return gainDb; }
     float saturationAmount() const noexcept { return saturation; }
-    /** The compressor's ratio as of the last chunk (1.6:1 at 100 % Water, 2.6:1 at 130 %). */
+    /** The compressor's ratio as of the last chunk (1.6:1 at 100 % Water, 2.6:1 at its top). */
     double compressionRatio() const noexcept { return 1.0 / (1.0 - compressorSlope); }
 
-    /** What was learned so far. The thread that runs the engine; others read display(). */
+    /** What was learned so far. The thread that runs the engine; others read display(). The
+        loss follows the last seconds heard, as the master should while a track plays. */
     const Learned& learned() const noexcept { return learning; }
+    /** What was learned over the whole programme heard since the last forget or restore (an
+        album played as one): the loss is the mean of what learned() said at the end of each
+        piece (each call of process or listen), weighted by the time heard in the piece. */
+    Learned programmeLearned() const noexcept;
     /** What the window shows: columns, readouts and learned values. Read-only, any thread. */
     const DisplayFeed& display() const noexcept { return feed; }
 
@@ -76,6 +84,7 @@ private:
         int length;
     };
 
+    void processInChunks (juce::AudioBuffer<float>& buffer, const Params& params, bool learn) noexcept;
     void processChunk (const Chunk& chunk, const Params& params, bool learn) noexcept;
     bool isActive (const Chunk& chunk, bool learn) const noexcept;
     void updateControls (const Chunk& chunk, const Params& params) noexcept;
@@ -85,6 +94,7 @@ private:
     /** Adds the chunk to the time heard; returns the loudness heard, blended with what was restored. */
     double learnLoudness (const Chunk& chunk) noexcept;
     void measureLoss (const Chunk& chunk) noexcept;
+    void countPiece (double secondsBefore) noexcept;
     void finishColumn() noexcept;
     void publish() noexcept;
     void clearLearning() noexcept;
@@ -125,6 +135,7 @@ private:
     Learned learning, restored;
     bool restoreJump = false;
     double lossNumerator = 0.0, lossDenominator = 0.0, lossSeconds = 0.0;
+    double programmeLossSum = 0.0, programmeSeconds = 0.0; // the pieces' loss as a power ratio, times their time
 
     // scratch: the wet signal of the current chunk, and the compressor's reduction for each sample
     juce::AudioBuffer<float> scratch;

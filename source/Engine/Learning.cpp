@@ -32,6 +32,7 @@ void Engine::clearLearning() noexcept
         meter->reset();
     truePeakMeter.clearHold();
     lossNumerator = lossDenominator = lossSeconds = 0.0;
+    programmeLossSum = programmeSeconds = 0.0;
 }
 
 void Engine::forget() noexcept
@@ -106,6 +107,20 @@ void Engine::measureLoss (const Chunk& chunk) noexcept
     // A restored loss stands until the new measurement has had time to settle.
     if (! (restoredIn > lowestValidLoudness) || lossSeconds > voicing::lossSettleSeconds)
         learning.loss = std::clamp (-10.0 * std::log10 (lossNumerator / lossDenominator), 0.0, voicing::maxLossDb);
+}
+
+void Engine::countPiece (double secondsBefore) noexcept
+{
+    const double heard = learning.seconds - secondsBefore;
+    programmeLossSum += heard * dbToPower (-learning.loss);
+    programmeSeconds += heard;
+}
+
+Learned Engine::programmeLearned() const noexcept
+{
+    Learned whole = learning;
+    whole.loss = programmeSeconds > 0.0 ? -10.0 * std::log10 (programmeLossSum / programmeSeconds) : 0.0;
+    return whole;
 }
 
 } // namespace plenth

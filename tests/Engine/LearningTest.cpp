@@ -136,3 +136,54 @@ TEST (Learning, LossIsLearnedAtOnceFromScratchButWaitsTenSecondsAfterARestore)
     playCopy (restoredEngine, loud, mastering);
     EXPECT_GT (restoredEngine.learned().loss, 0.5);
 }
+
+TEST (Learning, AProgrammesLossIsTheMeanOfItsPiecesWeightedByTimeHeard)
+{
+    // a passage the dynamics stages squeeze hard, then one at Water 0 that they leave alone
+    const Params mastering { 1.3f, 2, 0.0f, true }, untouched { 0.0f, 2, 0.0f, true };
+    const auto loud = tone (12.0, -6.0), quiet = tone (24.0, -20.0);
+    constexpr int piece = 32 * blockSize;
+
+    for (const bool inPieces : { false, true })
+    {
+        SCOPED_TRACE (inPieces ? "listen, in pieces" : "process, block by block");
+        PreparedEngine engine (rate, blockSize);
+        double ratioSum = 0.0, seconds = 0.0;
+        const auto hear = [&] (juce::AudioBuffer<float> audio, const Params& params)
+        {
+            const int length = inPieces ? piece : blockSize;
+            for (int start = 0; start < audio.getNumSamples(); start += length)
+            {
+                const int n = std::min (length, audio.getNumSamples() - start);
+                juce::AudioBuffer<float> part (audio.getArrayOfWritePointers(), 2, start, n);
+                const double before = engine.learned().seconds;
+                if (inPieces)
+                    engine.listen (part, n, params, blockSize);
+                else
+                    engine.process (part, params, true);
+                ratioSum += (engine.learned().seconds - before) * std::pow (10.0, -engine.learned().loss / 10.0);
+                seconds += engine.learned().seconds - before;
+            }
+        };
+        hear (loud, mastering);
+        const double loudLoss = engine.learned().loss;
+        hear (quiet, untouched);
+
+        const auto whole = engine.programmeLearned();
+        EXPECT_GT (loudLoss, 1.0);
+        EXPECT_LT (engine.learned().loss, 0.5 * loudLoss) << "the engine's own loss follows the last seconds";
+        EXPECT_DOUBLE_EQ (whole.loss, -10.0 * std::log10 (ratioSum / seconds));
+        EXPECT_GT (whole.loss, engine.learned().loss);
+        EXPECT_LT (whole.loss, loudLoss);
+        EXPECT_EQ (whole.in, engine.learned().in);
+        EXPECT_EQ (whole.seconds, engine.learned().seconds);
+
+        // a forget or a restore starts a new programme
+        engine.restore ({ -12.0, 3.0, 20.0 });
+        EXPECT_EQ (engine.programmeLearned().loss, 0.0);
+        hear (tone (1.0, -12.0), mastering);
+        EXPECT_NEAR (engine.programmeLearned().loss, 3.0, 1e-9) << "within its first seconds the restored loss stands";
+        engine.forget();
+        EXPECT_EQ (engine.programmeLearned().loss, 0.0);
+    }
+}

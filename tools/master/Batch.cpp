@@ -165,7 +165,6 @@ namespace
         {
             // One listening pass over the tracks in order, as one programme.
             Engine album;
-            std::vector<Listening> heards;
             double rate = 0.0;
             int channels = 0;
             for (auto& track : tracks)
@@ -178,13 +177,11 @@ namespace
                     channels = track.source->numChannels();
                     prepareFor (album, *track.source);
                 }
-                if (const auto heard = listenTo (track, album))
-                    heards.push_back (*heard);
+                listenTo (track, album);
                 track.source.reset(); // opened again for the second pass: no more open files than jobs
             }
-            // The engine's loss follows the last seconds it heard; the album's whole is wanted.
-            Learned learned = album.learned();
-            learned.loss = meanLossDb (heards);
+            // the album's whole, not the last seconds heard
+            const Learned learned = album.programmeLearned();
 
             runInParallel ((int) tracks.size(), jobsToRun (options),
                            [&] (int i)

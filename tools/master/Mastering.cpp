@@ -95,17 +95,6 @@ namespace
     }
 } // namespace
 
-double meanLossDb (const std::vector<Listening>& tracks)
-{
-    double ratio = 0.0, weight = 0.0;
-    for (const auto& track : tracks)
-    {
-        ratio += track.lossRatioSum;
-        weight += track.lossWeightSum;
-    }
-    return weight > 0.0 ? -10.0 * std::log10 (ratio / weight) : 0.0;
-}
-
 Measuring::Measuring (double sampleRate, int numChannels)
     : hop ((int) std::lround (Measurement::shortTermHopSeconds * sampleRate))
 {
@@ -170,12 +159,7 @@ std::optional<Listening> listen (SampleSource& source, Engine& engine, const Set
         {
             heard.damagedSamples += silenceDamagedSamples (chunk, frames);
             before.add (chunk, frames);
-            // weighted by the time the engine heard as music, which it counts as it learns
-            const double heardBefore = engine.learned().seconds;
-            play (engine, chunk, frames, params, true);
-            const double weight = engine.learned().seconds - heardBefore;
-            heard.lossRatioSum += weight * std::pow (10.0, -engine.learned().loss / 10.0);
-            heard.lossWeightSum += weight;
+            engine.listen (chunk, frames, params, hostBlockSize);
             heard.frames += frames;
             pass.advance (frames);
         },

@@ -66,14 +66,7 @@ struct Listening
 {
     std::int64_t frames = 0;
     std::int64_t damagedSamples = 0; // taken as silence
-    // The loss the engine learned as it went (power ratio), weighted by the time it heard as
-    // music, for the loss of a whole album.
-    double lossRatioSum = 0.0, lossWeightSum = 0.0;
 };
-
-/** The loss of a whole programme, in dB, from its tracks' listening passes: the engine's own
-    loss remembers only the last seconds. */
-double meanLossDb (const std::vector<Listening>& tracks);
 
 /** Prepares the engine for the source's rate and channels, in the passes' block size, as a
     host (re)starts a plug-in. */
