@@ -61,12 +61,15 @@ juce_add_plugin(Plenth
     VST3_CATEGORIES Fx Mastering)
 target_link_libraries(Plenth
     PUBLIC plenth_plugin_code juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)
-
-if(TARGET Plenth_LV2)
-    # Debian's JUCE defaults the LV2 URI to the product name (a relative IRI with a space, which
-    # LV2 hosts refuse) before JUCE's own definition is read, so it is given on the command line.
-    target_compile_definitions(Plenth_LV2 PRIVATE "JucePlugin_LV2URI=\"${PLENTH_LV2_URI}\"")
+# GCC's link-time optimisation on every core (what it does is the same in any number of jobs;
+# with JUCE's plain -flto GCC warns that it works serially)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(Plenth PUBLIC $<$<CONFIG:Release>:-flto=auto>)
 endif()
+# Debian's JUCE defaults the LV2 URI to the product name (a relative IRI with a space, which
+# LV2 hosts refuse) before JUCE's own definition is read, and warns in every format's wrapper
+# that it did, so it is given to all of them on the command line.
+target_compile_definitions(Plenth PUBLIC "JucePlugin_LV2URI=\"${PLENTH_LV2_URI}\"")
 if(WIN32)
     # What Explorer shows of the DLL: name, vendor and version.
     enable_language(RC)
