@@ -19,7 +19,8 @@ set(PLENTH_PLUGIN_SOURCES
     source/GardenView/GardenView.cpp source/GardenView/GardenView.h
     source/GardenView/GardenFrame.cpp
     source/GardenView/GardenPainting.cpp
-    source/GardenView/PixelPainter.cpp source/GardenView/PixelPainter.h
+    source/GardenView/PixelPainter.cpp source/GardenView/PixelPainter.h source/GardenView/PixelLaying.h
+    source/GardenView/PixelEllipses.cpp source/GardenView/PixelStrokes.cpp source/GardenView/PixelFills.cpp
     source/GardenView/GardenOverlays.cpp
     source/GardenView/GardenPalette.h
     source/GardenView/GardenSky.h
@@ -31,7 +32,8 @@ target_link_libraries(plenth_plugin_code PUBLIC plenth_engine plenth_look plenth
 set_target_properties(plenth_plugin_code PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # The garden's pixel painter runs its per-pixel loops four pixels at a time; a square root
 # that may set errno would keep them one at a time. Its roots are never of negative numbers.
-set_source_files_properties(source/GardenView/PixelPainter.cpp PROPERTIES COMPILE_OPTIONS "-fno-math-errno;-ffinite-math-only;-fno-signed-zeros;-fno-trapping-math")
+set_source_files_properties(source/GardenView/PixelPainter.cpp source/GardenView/PixelEllipses.cpp source/GardenView/PixelStrokes.cpp
+                            source/GardenView/PixelFills.cpp PROPERTIES COMPILE_OPTIONS "-fno-math-errno;-ffinite-math-only;-fno-signed-zeros;-fno-trapping-math")
 plenth_own_sources(${PLENTH_PLUGIN_SOURCES})
 
 set(PLENTH_PRODUCT_NAME "KOV Plenth")

@@ -1,0 +1,110 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+// The fill under a line: each pixel covered by the share of its area under the line.
+#include "PixelLaying.h"
+#include "PixelPainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plenth
+{
+using pixels::lay, pixels::level;
+
+void PixelPainter::fillDownTo (const std::vector<juce::Point<float>>& line, float base, juce::Colour colour)
+{
+    jassert (line.size() >= 2);
+    startGroup (colour);
+    // Four samples across each pixel column find the line's height there; a pixel is covered
+    // by the share of the samples' columns between the line and base. Under the line the
+    // columns are covered whole, row after row: those runs are laid a row at a time.
+    constexpr int samples = 4;
+    const float bottom = base * scale, firstX = line.front().x * scale, lastX = line.back().x * scale;
+    const int x0 = std::max (clip.getX(), (int) std::floor (firstX)), x1 = std::min (clip.getRight(), (int) std::ceil (lastX));
+    if (x0 >= x1)
+        return;
+    const int stride = pixels->pixelStride, lineStride = pixels->lineStride;
+    const auto paint = colourPixel;
+    const float opacity = alphaScale;
+    columns.resize ((size_t) (x1 - x0));
+    int firstWholeRow = clip.getBottom(), lastWholeRow = clip.getY();
+    size_t piece = 0;
+    for (int x = x0; x < x1; ++x)
+    {
+        float tops[samples];
+        float highest = bottom, lowest = 0.0f;
+        int inside = 0;
+        for (int k = 0; k < samples; ++k)
+        {
+            const float sx = (float) x + ((float) k + 0.5f) / (float) samples;
+            if (sx < firstX || sx > lastX)
+            {
+                tops[k] = bottom; // nothing of this sample's column
+                lowest = bottom;
+                continue;
+            }
+            while (piece + 2 < line.size() && sx > line[piece + 1].x * scale)
+                ++piece;
+            const auto a = toPixels (line[piece]), b = toPixels (line[piece + 1]);
+            const float t = b.x > a.x ? (sx - a.x) / (b.x - a.x) : 0.0f;
+            tops[k] = std::min (a.y + (b.y - a.y) * t, bottom);
+            highest = std::min (highest, tops[k]);
+            lowest = std::max (lowest, tops[k]);
+            inside += tops[k] < bottom ? 1 : 0;
+        }
+
+        // the rows the line crosses and the part-row at the base, pixel by pixel
+        const int y0 = std::max (clip.getY(), (int) std::floor (highest)), y1 = std::min (clip.getBottom(), (int) std::ceil (bottom));
+        auto& column = columns[(size_t) (x - x0)];
+        column.from = std::clamp ((int) std::ceil (lowest), y0, y1);
+        column.to = std::clamp ((int) std::floor (bottom), column.from, y1);
+        column.opacity = (int) ((float) inside / (float) samples * opacity + 0.5f);
+        const auto coverAt = [&] (int y)
+        {
+            float covered = 0.0f;
+            for (int k = 0; k < samples; ++k)
+                covered += std::max (0.0f, std::min ((float) y + 1.0f, bottom) - std::max ((float) y, tops[k]));
+            return (int) (covered / (float) samples * opacity + 0.5f);
+        };
+        auto* pixel = pixels->getLinePointer (y0) + x * stride;
+        for (int y = y0; y < y1; ++y, pixel += lineStride)
+        {
+            if (y == column.from && column.to > column.from)
+            {
+                y = column.to - 1; // the whole rows come later
+                pixel += (column.to - column.from - 1) * lineStride;
+                continue;
+            }
+            const int a = coverAt (y);
+            if (a > 0)
+                lay (*reinterpret_cast<juce::PixelRGB*> (pixel), paint, a);
+        }
+        if (column.to > column.from)
+        {
+            firstWholeRow = std::min (firstWholeRow, column.from);
+            lastWholeRow = std::max (lastWholeRow, column.to);
+        }
+    }
+
+    for (int y = firstWholeRow; y < lastWholeRow; ++y)
+    {
+        auto* row = pixels->getLinePointer (y);
+        for (int x = x0; x < x1;)
+        {
+            const auto& column = columns[(size_t) (x - x0)];
+            if (y < column.from || y >= column.to)
+            {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            while (end < x1 && columns[(size_t) (end - x0)].opacity == column.opacity && y >= columns[(size_t) (end - x0)].from
+                   && y < columns[(size_t) (end - x0)].to)
+                ++end;
+            layRun (row + x * stride, end - x, column.opacity);
+            x = end;
+        }
+    }
+}
+
+} // namespace plenth
