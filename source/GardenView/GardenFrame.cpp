@@ -83,6 +83,12 @@ void GardenView::drawFrame (juce::Rectangle<int> area, float scale, float sun)
     painter.end();
 }
 
+void GardenView::drawShapesWithJuce (bool shouldUseJuce)
+{
+    painter.drawWithJuce (shouldUseJuce);
+    skyOnly = false; // the next frame is drawn whole, the new way
+}
+
 GardenView::StillLook GardenView::stillLook() const
 {
     const bool busy = model.alive || ! model.particles.empty() || model.dragging || model.pouring || model.overWater > 0.01f || model.canPos != model.canHome;

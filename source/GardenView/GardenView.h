@@ -40,6 +40,9 @@ public:
     void advance (double nowMs);
     /** Draws the can at the model's canPos, turned by its tilt. */
     void drawCan (juce::Graphics& g) const;
+    /** Hands the thin shapes to JUCE's renderer instead of the pixel painter: the same frame,
+        drawn the way the painter replaced, to weigh the two. */
+    void drawShapesWithJuce (bool shouldUseJuce);
 
 private:
     /** The model's controls: the plug-in's parameters, Water written as host gestures. */

@@ -21,6 +21,15 @@ void PixelPainter::addEllipseOutline (juce::Rectangle<float> area, float outline
     const auto centre = toPixels (area.getCentre());
     const float rx = std::max (0.5f * area.getWidth() * scale, 0.01f), ry = std::max (0.5f * area.getHeight() * scale, 0.01f);
     const bool filled = outlineWidth < 0.0f;
+    if (juceGraphics != nullptr)
+    {
+        juce::Path ellipse;
+        ellipse.addEllipse (centre.x - rx, centre.y - ry, 2.0f * rx, 2.0f * ry);
+        if (! filled)
+            juce::PathStrokeType (outlineWidth * scale).createStrokedPath (ellipse, ellipse);
+        fillWithJuce (ellipse);
+        return;
+    }
     const float halfWidth = filled ? 0.0f : 0.5f * outlineWidth * scale;
     const float reach = halfWidth + 1.0f;
     // Within the inner ellipse an outline leaves the pixels alone and a filled one covers

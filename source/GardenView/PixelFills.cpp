@@ -15,6 +15,17 @@ void PixelPainter::fillDownTo (const std::vector<juce::Point<float>>& line, floa
 {
     jassert (line.size() >= 2);
     startGroup (colour);
+    if (juceGraphics != nullptr)
+    {
+        juce::Path area;
+        area.startNewSubPath (toPixels ({ line.front().x, base }));
+        for (const auto& p : line)
+            area.lineTo (toPixels (p));
+        area.lineTo (toPixels ({ line.back().x, base }));
+        area.closeSubPath();
+        fillWithJuceNow (area, colour);
+        return;
+    }
     // Four samples across each pixel column find the line's height there; a pixel is covered
     // by the share of the samples' columns between the line and base. Under the line the
     // columns are covered whole, row after row: those runs are laid a row at a time.

@@ -29,6 +29,7 @@ void PixelPainter::begin (juce::Image& image, float pixelScale)
     // finishGroup() leaves the mask empty behind it, so only a new size clears it
     if (mask.size() != (size_t) width * (size_t) height)
         mask.assign ((size_t) width * (size_t) height, 0);
+    juceGraphics = useJuce ? std::make_unique<juce::Graphics> (image) : nullptr;
 }
 
 void PixelPainter::end()
@@ -36,6 +37,7 @@ void PixelPainter::end()
     for (const auto& s : spans)
         std::fill (maskRow (s.y) + s.x0, maskRow (s.y) + s.x1, std::uint8_t { 0 });
     spans.clear();
+    juceGraphics.reset();
     pixels.reset();
 }
 
@@ -70,12 +72,15 @@ void PixelPainter::startGroup (juce::Colour colour)
     alphaScale = colour.getFloatAlpha() * 256.0f;
     opaque = colour.isOpaque();
     direct = true;
+    groupColour = colour;
+    isUnion = false;
 }
 
 void PixelPainter::startUnion (juce::Colour colour)
 {
     startGroup (colour);
     direct = opaque;
+    isUnion = true;
 }
 
 void PixelPainter::take (int y, int x0, int x1)
@@ -85,7 +90,8 @@ void PixelPainter::take (int y, int x0, int x1)
     const float* c = coverage.data() - x0;
     if (direct)
     {
-        // the opacities first, four at a time, then the pixels they touch
+        // the opacities first, in a loop the compiler runs several pixels at a time, then the
+        // pixels they touch
         const int n = x1 - x0;
         int* rowOpacities = opacities.data();
         const float scaleBy = alphaScale;
@@ -108,6 +114,9 @@ void PixelPainter::take (int y, int x0, int x1)
 
 void PixelPainter::finishGroup()
 {
+    if (juceGraphics != nullptr && isUnion && ! unionPath.isEmpty())
+        fillWithJuceNow (unionPath, groupColour);
+    unionPath.clear();
     if (spans.empty())
         return;
     // each coverage level's opacity, looked up rather than worked out per pixel
@@ -137,6 +146,13 @@ void PixelPainter::layPicture (const juce::Image& picture, juce::Point<int> at)
     const auto area = juce::Rectangle<int> (at.x, at.y, picture.getWidth(), picture.getHeight()).getIntersection (clip);
     if (area.isEmpty())
         return;
+    if (juceGraphics != nullptr)
+    {
+        juce::Graphics::ScopedSaveState saved (*juceGraphics);
+        juceGraphics->reduceClipRegion (clip);
+        juceGraphics->drawImageAt (picture, at.x, at.y);
+        return;
+    }
     const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
     const int stride = pixels->pixelStride;
     for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -188,6 +204,23 @@ void PixelPainter::layRun (std::uint8_t* pixel, int count, int a)
     const int keep = 256 - a, n = 3 * count;
     for (int i = 0; i < n; ++i)
         pixel[i] = (std::uint8_t) ((pixel[i] * keep + colour[i] * a) >> 8);
+}
+
+//==============================================================================
+void PixelPainter::fillWithJuce (const juce::Path& path)
+{
+    if (isUnion)
+        unionPath.addPath (path);
+    else
+        fillWithJuceNow (path, groupColour);
+}
+
+void PixelPainter::fillWithJuceNow (const juce::Path& path, juce::Colour colour)
+{
+    juce::Graphics::ScopedSaveState saved (*juceGraphics);
+    juceGraphics->reduceClipRegion (clip);
+    juceGraphics->setColour (colour);
+    juceGraphics->fillPath (path);
 }
 
 } // namespace plenth

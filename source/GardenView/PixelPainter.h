@@ -16,11 +16,16 @@ namespace plenth
     here costs only the pixels it covers.
 
     Shapes are drawn in groups of one colour. A group's shapes go straight onto the pixels,
-    one after another; a union's are gathered first and laid down at once, as one path holding
-    all of them would be, so where two translucent shapes overlap the colour is laid once.
-    Coordinates are the
-    garden's own; the painter maps them onto the image with a scale, so the shapes stay sharp
-    at any window size. Coverage comes from each pixel centre's distance to the shape's edge. */
+    one after another; a union's are gathered first (as coverage per pixel, the larger kept)
+    and laid down at once, as one path holding all of them would be, so where two translucent
+    shapes overlap the colour is laid once. Coordinates are the garden's own; the painter maps
+    them onto the image with a scale, so the shapes stay sharp at any window size.
+
+    How much of a pixel a shape covers: for ellipses, outlines and strokes that turn, one minus
+    the distance from the pixel's centre to the shape's edge (clamped to 0..1); for strokes that
+    run steadily down the image, walked row by row, and for the fill under a line, the share of
+    the pixel's area inside. The picture matches JUCE's renderer, which the painter can also
+    hand every shape to (drawWithJuce), within the tolerance its tests give. */
 class PixelPainter
 {
 public:
@@ -28,6 +33,17 @@ public:
     void begin (juce::Image& image, float scale);
     /** Lets go of the image; a group left open is dropped. */
     void end();
+
+    /** From the next begin(), every shape goes to JUCE's renderer as a path instead, in the
+        same order, colours and clip: the same picture drawn the way the painter replaced,
+        to compare the two and what each costs. */
+    void drawWithJuce (bool shouldUseJuce) { useJuce = shouldUseJuce; }
+
+    /** A curve is cut into straight pieces until each lies within 0.6 pixels of it; the cutting
+        stops once it holds this many points: far more than the garden's longest curve needs at
+        200 %, and a bound on the work for a curve that would need more (a debug build stops
+        there), which is then drawn with coarser pieces. */
+    static constexpr size_t maxCurvePoints = 256;
 
     /** Paints nothing outside area (pixels of the image) until the next begin(). */
     void limitTo (juce::Rectangle<int> area);
@@ -99,6 +115,11 @@ private:
     /** Hands one row's coverage, coverage[x - x0] for x0 <= x < x1, to the open group. */
     void take (int y, int x0, int x1);
     juce::Point<float> toPixels (juce::Point<float> p) const { return p * scale; }
+    /** JUCE's renderer fills path (in pixels) in the group's colour within the clip: at once,
+        or for a union with the group's other shapes at finishGroup(). */
+    void fillWithJuce (const juce::Path& path);
+    /** JUCE's renderer fills path now, in colour, within the clip. */
+    void fillWithJuceNow (const juce::Path& path, juce::Colour colour);
     std::uint8_t* maskRow (int y) { return mask.data() + (size_t) y * (size_t) width; }
 
     std::unique_ptr<juce::Image::BitmapData> pixels;
@@ -117,6 +138,7 @@ private:
     std::vector<Span> spans;                // where that group's mask may be set
     std::vector<juce::Point<float>> points; // a curve cut into straight pieces
     std::vector<Piece> pieces;
+    std::vector<const Piece*> nearby;      // the pieces within reach of one row
     std::vector<std::uint8_t> colourBytes; // the group's colour, pixel after pixel, as a row of bytes
 
     /** A pixel column under a filled line: the rows it covers whole, and how much. */
@@ -125,6 +147,13 @@ private:
         int from, to, opacity;
     };
     std::vector<Column> columns;
+
+    // drawing with JUCE's renderer instead
+    bool useJuce = false;
+    std::unique_ptr<juce::Graphics> juceGraphics;
+    juce::Colour groupColour;
+    bool isUnion = false;
+    juce::Path unionPath;
 };
 
 } // namespace plenth

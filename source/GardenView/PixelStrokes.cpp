@@ -43,7 +43,9 @@ void PixelPainter::flatten (juce::Point<float> a, juce::Point<float> control, ju
     const auto m1 = (a + control) * 0.5f, m2 = (control + b) * 0.5f, middle = (m1 + m2) * 0.5f;
     const auto error = middle - control;
     const bool canBeHalved = (middle.x != m1.x && middle.x != m2.x) || (middle.y != m1.y && middle.y != m2.y);
-    if (error.x * error.x + error.y * error.y > tolerance * tolerance && canBeHalved && points.size() < 256)
+    const bool wantsHalving = error.x * error.x + error.y * error.y > tolerance * tolerance && canBeHalved;
+    jassert (! wantsHalving || points.size() < maxCurvePoints); // a curve far longer than any the garden draws
+    if (wantsHalving && points.size() < maxCurvePoints)
     {
         flatten (a, m1, middle);
         flatten (middle, m2, b);
@@ -68,8 +70,20 @@ void PixelPainter::strokePolyline (const std::vector<juce::Point<float>>& line, 
         up = up && d.y < 0.0f;
         steep = steep && std::abs (d.y) >= std::abs (d.x);
     }
-    pieces.clear();
     const bool walk = steep && (down || up);
+    if (juceGraphics != nullptr)
+    {
+        // JUCE cuts a stroke's square end across the stroke, the walk across the row
+        juce::Path path;
+        path.startNewSubPath (line.front());
+        for (size_t i = 1; i < line.size(); ++i)
+            path.lineTo (line[i]);
+        const auto ends = roundEnds && ! walk ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt;
+        juce::PathStrokeType (2.0f * halfWidth, juce::PathStrokeType::curved, ends).createStrokedPath (path, path);
+        fillWithJuce (path);
+        return;
+    }
+    pieces.clear();
     for (size_t i = 0; i + 1 < line.size(); ++i)
     {
         // a walked stroke's pieces go down, in order
@@ -204,14 +218,12 @@ void PixelPainter::walkRows (int y0, int y1, const Piece& piece, float halfWidth
 void PixelPainter::strokeRow (int y, float reach, bool roundEnds)
 {
     // the pieces that come within reach of this row, and the span they cover in it
-    constexpr size_t maxNear = 8;
-    const Piece* nearby[maxNear];
+    nearby.clear();
     const float yc = (float) y + 0.5f;
     float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
-    size_t count = 0;
     for (const auto& piece : pieces)
     {
-        if (yc < piece.top || yc > piece.bottom || count == maxNear)
+        if (yc < piece.top || yc > piece.bottom)
             continue;
         float from = piece.left, to = piece.right;
         if (piece.steep)
@@ -222,21 +234,21 @@ void PixelPainter::strokeRow (int y, float reach, bool roundEnds)
         }
         lo = std::min (lo, from);
         hi = std::max (hi, to);
-        nearby[count++] = &piece;
+        nearby.push_back (&piece);
     }
-    if (count == 0)
+    if (nearby.empty())
         return;
     const int x0 = std::max (clip.getX(), (int) std::floor (lo)), x1 = std::min (clip.getRight(), (int) std::ceil (hi));
     if (x0 >= x1)
         return;
 
-    // the nearest piece decides; each piece's pass runs four pixels at a time
+    // the nearest piece decides: each piece's pass over the row keeps the larger coverage
     float* c = coverage.data();
     const int n = x1 - x0;
     std::fill_n (c, n, -1.0e6f);
-    for (size_t k = 0; k < count; ++k)
+    for (const auto* near : nearby)
     {
-        const auto& piece = *nearby[k];
+        const auto& piece = *near;
         const float qy = yc - piece.a.y, first = (float) x0 + 0.5f - piece.a.x;
         const float dx = piece.d.x, dy = piece.d.y, inverseLength2 = piece.inverseLength2, pieceLength = piece.length;
         if (roundEnds)

@@ -209,3 +209,27 @@ TEST_F (GardenPicture, PaintChangesNothing)
     EXPECT_EQ (garden.rng.getSeed(), seed);
     EXPECT_EQ (garden.scroll, scroll);
 }
+
+TEST_F (GardenPicture, ARipeGardenLooksTheSameWhenJucesRendererDrawsItsShapes)
+{
+    // the pixel painter's whole frame against the same frame with every thin shape handed to
+    // JUCE's renderer: the few pixels that differ lie on the shapes' edges, by a few levels
+    setPlain (pid::water, 100.0f);
+    grow (20.0, -14.0f);
+    const auto ours = picture ("ripe-pixel-painter");
+    view.drawShapesWithJuce (true);
+    const auto juces = picture ("ripe-shapes-by-juce");
+    view.drawShapesWithJuce (false);
+
+    int differ = 0, worst = 0;
+    for (int y = 0; y < ours.getHeight(); ++y)
+        for (int x = 0; x < ours.getWidth(); ++x)
+        {
+            const int d = colourDistance (ours.getPixelAt (x, y), juces.getPixelAt (x, y));
+            differ += d > 8 ? 1 : 0;
+            worst = std::max (worst, d);
+        }
+    const double share = (double) differ / (ours.getWidth() * ours.getHeight());
+    std::cout << "[ COMPARED ] ripe garden: " << juce::String (100.0 * share, 2) << " % of pixels differ by more than 8 levels, at most " << worst << std::endl;
+    EXPECT_LT (share, 0.02);
+}

@@ -2,8 +2,9 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The window's frame budget: the garden's frame step, its paint at the editor's size on JUCE's
-// software renderer into an image, and the editor's whole frame, at 100 % and 200 % (the
-// argument). A frame at 60 Hz has 16.7 ms for everything, the host's own drawing included.
+// software renderer into an image (and the same frame with its thin shapes handed to JUCE's
+// renderer instead of the pixel painter, to show what the painter saves), and the editor's
+// whole frame, at 100 % and 200 % (the argument). A frame at 60 Hz has 16.7 ms for everything, the host's own drawing included.
 // Read the _median rows (seven runs).
 #include "Editor/Editor.h"
 #include "GardenView/GardenView.h"
@@ -86,11 +87,13 @@ void gardenAdvance (benchmark::State& state)
     state.counters["particles"] = (double) busy.particles.size();
 }
 
-void gardenPaint (benchmark::State& state)
+/** The garden's paint at the window size in per cent given as the argument, as the window
+    scales it; its thin shapes drawn by the pixel painter, or by JUCE's renderer as before it. */
+void paintGarden (benchmark::State& state, bool shapesWithJuce)
 {
-    // at the window size in per cent given as the argument, as the window scales it
     const float scale = (float) state.range (0) / 100.0f;
     BusyGarden busy;
+    busy.garden.drawShapesWithJuce (shapesWithJuce);
     juce::Image image (juce::Image::RGB, juce::roundToInt (1072 * scale), juce::roundToInt (470 * scale), true, juce::SoftwareImageType());
     for (auto _ : state)
     {
@@ -105,6 +108,9 @@ void gardenPaint (benchmark::State& state)
     }
     state.counters["columns"] = (double) (busy.garden.model.newest - (std::int64_t) std::floor (busy.garden.model.scroll) + 201);
 }
+
+void gardenPaint (benchmark::State& state) { paintGarden (state, false); }
+void gardenPaintShapesByJuce (benchmark::State& state) { paintGarden (state, true); }
 void editorFrame (benchmark::State& state)
 {
     // one tick of the window's timer (the garden's step, the readouts) and a repaint of the
@@ -141,6 +147,7 @@ void editorFrame (benchmark::State& state)
 BENCHMARK (editorFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (gardenAdvance)->Unit (benchmark::kMicrosecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (gardenPaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
+BENCHMARK (gardenPaintShapesByJuce)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
 
 int main (int argc, char** argv)
 {
