@@ -16,12 +16,14 @@ set(PLENTH_PLUGIN_SOURCES
     source/Widgets.cpp source/Widgets.h
     source/GardenView/GardenModel.cpp source/GardenView/GardenModel.h
     source/GardenView/GardenCan.cpp
+    source/GardenView/GardenParameters.h
     source/GardenView/GardenView.cpp source/GardenView/GardenView.h
-    source/GardenView/GardenFrame.cpp
-    source/GardenView/GardenPainting.cpp
+    source/GardenView/GardenRepaints.cpp source/GardenView/GardenRepaints.h
+    source/GardenView/GardenScene.cpp source/GardenView/GardenScene.h
+    source/GardenView/GardenSceneLayers.cpp
     source/GardenView/PixelPainter.cpp source/GardenView/PixelPainter.h source/GardenView/PixelLaying.h
     source/GardenView/PixelEllipses.cpp source/GardenView/PixelStrokes.cpp source/GardenView/PixelFills.cpp
-    source/GardenView/GardenOverlays.cpp
+    source/GardenView/GardenSceneOverlays.cpp
     source/GardenView/GardenPalette.h
     source/GardenView/GardenSky.h
     source/Editor/Editor.cpp source/Editor/Editor.h

@@ -46,7 +46,7 @@ if(PLENTH_BENCHMARKS)
     if(PLENTH_PLUGIN)
         # the window's frame budget: the garden and the editor on JUCE's software renderer
         add_executable(plenth_gui_bench tools/bench/GuiBench.cpp)
-        target_link_libraries(plenth_gui_bench PRIVATE plenth_plugin_code benchmark::benchmark plenth_warnings)
+        target_link_libraries(plenth_gui_bench PRIVATE plenth_plugin_code plenth_signals benchmark::benchmark plenth_warnings)
         plenth_own_sources(tools/bench/GuiBench.cpp)
 
         # what a host pays for the window: the built VST3 hosted, its editor on the screen

@@ -6,25 +6,10 @@
 namespace plenth
 {
 
-GardenView::ParameterControls::ParameterControls (juce::AudioProcessorValueTreeState& s)
-    : water (*s.getParameter (pid::water))
-    , waterValue (*s.getRawParameterValue (pid::water))
-    , seedValue (*s.getRawParameterValue (pid::seed))
-    , sunValue (*s.getRawParameterValue (pid::sun))
-{
-}
-
-float GardenView::ParameterControls::waterPercent() const { return waterValue.load(); }
-int GardenView::ParameterControls::seed() const { return (int) seedValue.load(); }
-float GardenView::ParameterControls::sunAmount() const { return sunValue.load() / 100.0f; }
-void GardenView::ParameterControls::beginPour() { water.beginChangeGesture(); }
-void GardenView::ParameterControls::setWaterPercent (float percent) { water.setValueNotifyingHost (water.convertTo0to1 (percent)); }
-void GardenView::ParameterControls::endPour() { water.endChangeGesture(); }
-
-//==============================================================================
 GardenView::GardenView (const DisplayFeed& feed, juce::AudioProcessorValueTreeState& state)
     : controls (state)
     , model (feed, controls)
+    , scene (model, controls)
 {
     setOpaque (true);
     setRepaintsOnMouseActivity (false);
@@ -33,13 +18,37 @@ GardenView::GardenView (const DisplayFeed& feed, juce::AudioProcessorValueTreeSt
 void GardenView::resized()
 {
     model.setSize ((float) getWidth(), (float) getHeight());
-    placeGrass();
+    scene.setSize (getWidth(), getHeight());
 }
 
 void GardenView::advance (double nowMs)
 {
     model.advance (nowMs);
-    repaintChanges();
+    repaints.ask (*this, model, controls);
+}
+
+void GardenView::drawShapesWithJuce (bool shouldUseJuce)
+{
+    scene.drawShapesWithJuce (shouldUseJuce);
+    repaints.drawWhole();
+}
+
+void GardenView::paint (juce::Graphics& g)
+{
+    // One image pixel per screen pixel, so the garden is as sharp at 200 % as at 100 %.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& frame = scene.draw (scale, repaints.onlyAreas());
+    repaints.drawn();
+
+    // A plain copy onto the screen: the frame is already at its pixel size, and where the
+    // garden's corner falls between two pixels (at 75 % or 125 %) it goes to the nearer one.
+    // Only the part within the clip is handed over: the renderer builds an edge table for all
+    // of the image it is given, however little of it the clip lets through.
+    const auto shown = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer().getIntersection (frame.getBounds());
+    if (shown.isEmpty())
+        return;
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (frame.getClippedImage (shown), juce::AffineTransform::translation (shown.getPosition().toFloat()).scaled (1.0f / scale));
 }
 
 void GardenView::mouseMove (const juce::MouseEvent& e)

@@ -354,9 +354,9 @@ TEST_F (EditorWindow, TimerRestsWhileTheWindowIsHidden)
     EXPECT_GE (framesReached (6), 6) << "showing";
     editor.setVisible (false);
     framesOver (50); // a frame already queued
-    const double timeHidden = editor.garden.model.time;
+    const double timeHidden = editor.garden.getModel().time;
     EXPECT_EQ (framesOver (400), 0) << "hidden";
-    EXPECT_EQ (editor.garden.model.time, timeHidden);
+    EXPECT_EQ (editor.garden.getModel().time, timeHidden);
     editor.setVisible (true);
     EXPECT_GE (framesReached (6), 6) << "showing again";
     editor.removeFromDesktop();

@@ -184,11 +184,11 @@ TEST_F (Can, ClosingTheGardenMidPourEndsTheGesture)
     auto other = std::make_unique<GardenView> (feed, processor.state);
     other->setBounds (0, 0, 1072, 470);
     other->advance (0.0);
-    const auto at = other->model.canPos;
+    const auto at = other->getModel().canPos;
     other->mouseDown (mouseAt (at));
     other->mouseDrag (mouseAt (overThePlants));
     other->advance (16.0);
-    ASSERT_TRUE (other->model.pouring);
+    ASSERT_TRUE (other->getModel().pouring);
     EXPECT_TRUE (host.isInGesture);
 
     other.reset();

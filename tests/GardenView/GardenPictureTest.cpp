@@ -128,13 +128,13 @@ TEST_F (GardenPicture, EachStateShowsItsDotPillAndPlants)
         savePicture (image, juce::String ("garden-") + c.name);
         other.setLookAndFeel (nullptr);
 
-        ASSERT_EQ (other.model.state(), c.state) << c.name;
+        ASSERT_EQ (other.getModel().state(), c.state) << c.name;
         EXPECT_TRUE (looksLike (image, 205, 30, c.dot, 2)) << c.name << ": the status dot";
         // a dark Sun and a too-loud master grey the sky
-        const auto sky = skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f * std::max (-c.sun / 100.0f, 0.0f) + 0.35f * other.model.tooLoud);
+        const auto sky = skyTop.interpolatedWith (juce::Colour (0xff9aa7ad), 0.5f * std::max (-c.sun / 100.0f, 0.0f) + 0.35f * other.getModel().tooLoud);
         EXPECT_TRUE (looksLike (image, 10, 2, sky, 3)) << c.name << ": the sky";
         juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (theme::body (13.0f, true), other.model.statusMessage(), 0.0f, 0.0f);
+        glyphs.addLineOfText (theme::body (13.0f, true), other.getModel().statusMessage(), 0.0f, 0.0f);
         const auto textWidth = glyphs.getBoundingBox (0, -1, true).getWidth();
         EXPECT_NEAR (pillRight (image, juce::roundToInt (216.0f + textWidth + 4.0f)), 190.0f + textWidth + 46.0f, 2.0f) << c.name << ": the pill";
     }

@@ -151,9 +151,9 @@ TEST (Threading, GardenReadsColumnsWhileAudioRuns)
             std::this_thread::yield();
         }
     }
-    EXPECT_TRUE (garden.model.alive);
-    EXPECT_GT (garden.model.newest, 0);
-    EXPECT_GT (garden.model.gardenLufs, -40.0f);
+    EXPECT_TRUE (garden.getModel().alive);
+    EXPECT_GT (garden.getModel().newest, 0);
+    EXPECT_GT (garden.getModel().gardenLufs, -40.0f);
 }
 
 TEST (Threading, EditorOpensAndClosesWhileAudioRuns)

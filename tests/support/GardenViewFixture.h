@@ -3,7 +3,7 @@
 #pragma once
 
 #include "GardenFixture.h"
-#include "GardenView/GardenView.h"
+#include "GardenViewAccess.h"
 #include "Processor/Processor.h"
 
 namespace plenth::test
@@ -15,7 +15,7 @@ struct GardenViewFixture : GardenDriver
 {
     GardenViewFixture() { view.setBounds (0, 0, 1072, 470); }
 
-    GardenModel& model() override { return view.model; }
+    GardenModel& model() override { return GardenViewAccess::model (view); }
     void advance (double nowMs) override { view.advance (nowMs); }
 
     void setPlain (const juce::String& id, float value)
@@ -28,7 +28,7 @@ struct GardenViewFixture : GardenDriver
 
     Processor processor;
     GardenView view { feed, processor.state };
-    GardenModel& garden = view.model;
+    GardenModel& garden = GardenViewAccess::model (view);
 };
 
 } // namespace plenth::test

@@ -9,6 +9,7 @@
 #include "Editor/Editor.h"
 #include "GardenView/GardenView.h"
 #include "Theme.h"
+#include "support/GardenViewAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +43,7 @@ struct BusyGarden
             frame();
 
         juce::Random random (11);
-        auto& model = garden.model;
+        auto& model = GardenViewAccess::model (garden);
         model.particles.clear();
         for (size_t n = 0; n < GardenModel::maxParticles; ++n)
         {
@@ -80,9 +81,9 @@ void gardenAdvance (benchmark::State& state)
     BusyGarden busy;
     for (auto _ : state)
     {
-        busy.garden.model.particles = busy.particles; // 500 in the air every frame
+        GardenViewAccess::model (busy.garden).particles = busy.particles; // 500 in the air every frame
         busy.frame();
-        benchmark::DoNotOptimize (busy.garden.model.gardenLufs);
+        benchmark::DoNotOptimize (GardenViewAccess::model (busy.garden).gardenLufs);
     }
     state.counters["particles"] = (double) busy.particles.size();
 }
@@ -106,7 +107,7 @@ void paintGarden (benchmark::State& state, bool shapesWithJuce)
         g.addTransform (juce::AffineTransform::scale (scale));
         busy.garden.paint (g);
     }
-    state.counters["columns"] = (double) (busy.garden.model.newest - (std::int64_t) std::floor (busy.garden.model.scroll) + 201);
+    state.counters["columns"] = (double) (GardenViewAccess::model (busy.garden).newest - (std::int64_t) std::floor (GardenViewAccess::model (busy.garden).scroll) + 201);
 }
 
 void gardenPaint (benchmark::State& state) { paintGarden (state, false); }

@@ -1,10 +1,10 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 // One frame of the garden: the still layers kept in an image, the moving parts drawn over a
-// copy of it, back to front, and the whole put on the screen in one copy.
+// copy of it, back to front.
+#include "GardenScene.h"
 #include "GardenPalette.h"
 #include "GardenSky.h"
-#include "GardenView.h"
 
 #include <cmath>
 #include <cstring>
@@ -30,45 +30,45 @@ namespace
     }
 } // namespace
 
-void GardenView::paint (juce::Graphics& g)
+GardenScene::GardenScene (const GardenModel& gardenModel, const GardenParameters& gardenControls)
+    : model (gardenModel)
+    , controls (gardenControls)
 {
-    // One image pixel per screen pixel, so the garden is as sharp at 200 % as at 100 %.
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+}
+
+void GardenScene::setSize (int newWidth, int newHeight)
+{
+    gardenWidth = newWidth;
+    gardenHeight = newHeight;
+    placeGrass();
+}
+
+const juce::Image& GardenScene::draw (float scale, const juce::RectangleList<int>* areas)
+{
     const float sun = controls.sunAmount();
     const auto look = currentBackdropLook (scale, sun);
     if (! (look == backdropLook))
     {
         drawBackdrop (look);
-        skyOnly = false;
+        areas = nullptr;
     }
 
-    // The frame is kept from one paint to the next: while only the sky moves, only the areas
+    // The frame is kept from one draw to the next: while only the sky moves, only the areas
     // it moved in are drawn again.
-    if (! skyOnly || ! frame.isValid() || frame.getBounds() != backdrop.getBounds())
+    if (areas == nullptr || ! frame.isValid() || frame.getBounds() != backdrop.getBounds())
     {
         frame = imageOfSize (frame, backdrop.getWidth(), backdrop.getHeight());
         drawFrame (getLocalBounds(), scale, sun);
     }
     else
     {
-        for (const auto& area : skyAreas)
+        for (const auto& area : *areas)
             drawFrame (area, scale, sun);
     }
-    skyAreas.clear();
-    skyOnly = true; // until the next frame says otherwise
-
-    // A plain copy onto the screen: the frame is already at its pixel size, and where the
-    // garden's corner falls between two pixels (at 75 % or 125 %) it goes to the nearer one.
-    // Only the part within the clip is handed over: the renderer builds an edge table for all
-    // of the image it is given, however little of it the clip lets through.
-    const auto shown = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer().getIntersection (frame.getBounds());
-    if (shown.isEmpty())
-        return;
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (frame.getClippedImage (shown), juce::AffineTransform::translation (shown.getPosition().toFloat()).scaled (1.0f / scale));
+    return frame;
 }
 
-void GardenView::drawFrame (juce::Rectangle<int> area, float scale, float sun)
+void GardenScene::drawFrame (juce::Rectangle<int> area, float scale, float sun)
 {
     const auto pixels = (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (backdrop.getBounds());
     if (pixels.isEmpty())
@@ -83,53 +83,13 @@ void GardenView::drawFrame (juce::Rectangle<int> area, float scale, float sun)
     painter.end();
 }
 
-void GardenView::drawShapesWithJuce (bool shouldUseJuce)
-{
-    painter.drawWithJuce (shouldUseJuce);
-    skyOnly = false; // the next frame is drawn whole, the new way
-}
-
-GardenView::StillLook GardenView::stillLook() const
-{
-    const bool busy = model.alive || ! model.particles.empty() || model.dragging || model.pouring || model.overWater > 0.01f || model.canPos != model.canHome;
-    return { busy, controls.waterPercent(), controls.seed(), controls.sunAmount(), std::round (model.tooLoud * 64.0f) / 64.0f, model.canPos, model.tilt };
-}
-
-void GardenView::repaintChanges()
-{
-    // A waiting garden whose still parts stay as they were asks the screen only for the
-    // parts of the sky that move, where they were and where they are.
-    const auto still = stillLook();
-    if (still.busy || ! (still == lastStill))
-    {
-        skyOnly = false;
-        repaint();
-    }
-    else
-    {
-        // each mover's area where it was and where it is, as one rectangle: few rectangles
-        // are few copies to the screen
-        std::vector<juce::Rectangle<float>> before;
-        garden::forEachSkyMover ((float) getWidth(), lastFrameTime, [&before] (juce::Rectangle<float> area)
-                                 { before.push_back (area); });
-        size_t n = 0;
-        garden::forEachSkyMover ((float) getWidth(), model.time, [&] (juce::Rectangle<float> area)
-                                 {
-                                     const auto pixels = area.getUnion (before[n++]).getSmallestIntegerContainer().getIntersection (getLocalBounds());
-                                     skyAreas.add (pixels);
-                                     repaint (pixels); });
-    }
-    lastStill = still;
-    lastFrameTime = model.time;
-}
-
-GardenView::BackdropLook GardenView::currentBackdropLook (float scale, float sun) const
+GardenScene::BackdropLook GardenScene::currentBackdropLook (float scale, float sun) const
 {
     return { juce::roundToInt (std::ceil ((float) getWidth() * scale - 0.01f)), juce::roundToInt (std::ceil ((float) getHeight() * scale - 0.01f)),
              scale, sun, std::round (model.tooLoud * 64.0f) / 64.0f };
 }
 
-void GardenView::drawBackdrop (const BackdropLook& look)
+void GardenScene::drawBackdrop (const BackdropLook& look)
 {
     backdropLook = look;
     backdrop = juce::Image (juce::Image::RGB, std::max (look.width, 1), std::max (look.height, 1), true, juce::SoftwareImageType());
@@ -142,13 +102,13 @@ void GardenView::drawBackdrop (const BackdropLook& look)
 }
 
 template <typename Key, typename Draw>
-void GardenView::layPicture (CachedPicture<Key>& picture, float scale, juce::Rectangle<float> area, const Key& key, Draw&& draw)
+void GardenScene::layPicture (CachedPicture<Key>& picture, float scale, juce::Rectangle<float> area, const Key& key, Draw&& draw)
 {
     const auto& image = picture.update (scale, area, key, std::forward<Draw> (draw));
     painter.layPicture (image, picture.pixelOrigin());
 }
 
-void GardenView::paintScene (juce::Graphics& g, float scale, float sun)
+void GardenScene::paintScene (juce::Graphics& g, float scale, float sun)
 {
     // The sun's rays and the clouds pass over the sky only, never the hills, so they can go
     // over the still layers.

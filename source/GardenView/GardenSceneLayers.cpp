@@ -3,8 +3,8 @@
 // The garden scene, back to front: sky, sun, clouds, hills, soil, roots, meadow, grass,
 // plants, sparkles, puddle, bee and particles. paint() reads the model and changes nothing.
 #include "GardenPalette.h"
+#include "GardenScene.h"
 #include "GardenSky.h"
-#include "GardenView.h"
 
 #include <cmath>
 
@@ -87,7 +87,7 @@ namespace
 } // namespace
 
 //==============================================================================
-void GardenView::paintSky (juce::Graphics& g, float sun, float mood) const
+void GardenScene::paintSky (juce::Graphics& g, float sun, float mood) const
 {
     // A dark Sun setting or a too-loud master greys the sky.
     const float ground = model.groundLine();
@@ -95,7 +95,7 @@ void GardenView::paintSky (juce::Graphics& g, float sun, float mood) const
     fillVerticalGradient (g, (float) getWidth(), 0.0f, ground, top, skyLow);
 }
 
-void GardenView::paintSunGlow (juce::Graphics& g, float sun) const
+void GardenScene::paintSunGlow (juce::Graphics& g, float sun) const
 {
     const juce::Point<float> centre = sunCentre ((float) getWidth());
     const juce::Colour glow (0xffffe27a);
@@ -109,7 +109,7 @@ void GardenView::paintSunGlow (juce::Graphics& g, float sun) const
     fillEllipseAround (g, centre, 2.0f * sunDiscRadius, 2.0f * sunDiscRadius);
 }
 
-void GardenView::paintSunRays (float sun)
+void GardenScene::paintSunRays (float sun)
 {
     // The rays turn slowly and lengthen with Sun.
     const juce::Point<float> centre = sunCentre ((float) getWidth());
@@ -133,7 +133,7 @@ void GardenView::paintSunRays (float sun)
     }
 }
 
-void GardenView::paintClouds()
+void GardenScene::paintClouds()
 {
     const auto white = juce::Colours::white.withAlpha (0.85f);
     for (int c = 0; c < numClouds; ++c)
@@ -144,7 +144,7 @@ void GardenView::paintClouds()
     }
 }
 
-void GardenView::paintHills (juce::Graphics& g, float mood) const
+void GardenScene::paintHills (juce::Graphics& g, float mood) const
 {
     const auto w = (float) getWidth();
     const float ground = model.groundLine();
@@ -166,7 +166,7 @@ void GardenView::paintHills (juce::Graphics& g, float mood) const
           { return ground - 44.0f - 22.0f * std::sin (x / 250.0f + 1.7f); });
 }
 
-void GardenView::paintSoil (juce::Graphics& g) const
+void GardenScene::paintSoil (juce::Graphics& g) const
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     const float ground = model.groundLine();
@@ -178,7 +178,7 @@ void GardenView::paintSoil (juce::Graphics& g) const
                        3.0f + (float) (n % 3), n % 2 == 0 ? 2.0f : 3.0f);
 }
 
-void GardenView::paintRoots()
+void GardenScene::paintRoots()
 {
     if (model.newest < 0)
         return;
@@ -199,7 +199,7 @@ void GardenView::paintRoots()
     painter.finishGroup();
 }
 
-void GardenView::paintMeadow()
+void GardenScene::paintMeadow()
 {
     if (model.newest < 0)
         return;
@@ -212,7 +212,7 @@ void GardenView::paintMeadow()
                         juce::Colour (0xff2f7a3c).interpolatedWith (thirstyCol, 0.85f * model.thirst).interpolatedWith (deadCol, model.tooLoud).withAlpha (0.5f));
 }
 
-void GardenView::placeGrass()
+void GardenScene::placeGrass()
 {
     // a band of blades along the ground line, four pixels deep; it moves only with the size
     const auto w = (float) getWidth();
@@ -223,13 +223,13 @@ void GardenView::placeGrass()
     grassBlades.push_back ({ w, ground + 4.0f });
 }
 
-void GardenView::paintGrass (float mood)
+void GardenScene::paintGrass (float mood)
 {
     if (grassBlades.size() >= 2)
         painter.fillDownTo (grassBlades, model.groundLine() + 4.0f, grassDark.interpolatedWith (deadCol, 0.6f * mood));
 }
 
-void GardenView::paintPlants (juce::Colour flowerColour)
+void GardenScene::paintPlants (juce::Colour flowerColour)
 {
     if (model.newest < 0)
         return;
@@ -327,7 +327,7 @@ void GardenView::paintPlants (juce::Colour flowerColour)
     }
 }
 
-void GardenView::paintSparkles()
+void GardenScene::paintSparkles()
 {
     if (! (model.ripeness > 0.4f && model.tooLoud < 0.2f))
         return;
@@ -343,7 +343,7 @@ void GardenView::paintSparkles()
     }
 }
 
-void GardenView::paintPuddle()
+void GardenScene::paintPuddle()
 {
     if (! (model.overWater > 0.01f))
         return;
@@ -362,7 +362,7 @@ void GardenView::paintPuddle()
     }
 }
 
-void GardenView::paintBee (juce::Graphics& g) const
+void GardenScene::paintBee (juce::Graphics& g) const
 {
     const float ground = model.groundLine(), scale = ground - 50.0f;
     const auto t = model.time;
@@ -384,7 +384,7 @@ void GardenView::paintBee (juce::Graphics& g) const
     fillEllipseAround (g, { b.x + 9.0f, b.y - 1.0f }, 6.0f, 6.0f);
 }
 
-void GardenView::paintParticles()
+void GardenScene::paintParticles()
 {
     // Drops, and leaves still in the air, are alike enough to be drawn at once; a leaf on the
     // ground fades on its own.

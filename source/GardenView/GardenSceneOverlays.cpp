@@ -3,7 +3,7 @@
 // What the user reads over the garden: the Water gauge, the can, the status pill or the
 // waiting sign, and the hints.
 #include "GardenPalette.h"
-#include "GardenView.h"
+#include "GardenScene.h"
 #include "Theme.h"
 
 #include <cmath>
@@ -57,7 +57,7 @@ namespace
     }
 } // namespace
 
-void GardenView::paintGauge (juce::Graphics& g, float waterPercent) const
+void GardenScene::paintGauge (juce::Graphics& g, float waterPercent) const
 {
     const float left = (float) getWidth() - 66.0f, top = 46.0f, bottom = model.groundLine() - 20.0f, height = bottom - top;
     const juce::Rectangle<float> track (left, top, 28.0f, height);
@@ -86,7 +86,7 @@ void GardenView::paintGauge (juce::Graphics& g, float waterPercent) const
                 juce::Justification::centred);
 }
 
-void GardenView::drawCan (juce::Graphics& g) const
+void GardenScene::drawCan (juce::Graphics& g) const
 {
     juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (juce::AffineTransform::rotation (model.tilt).translated (model.canPos));
@@ -157,7 +157,7 @@ void GardenView::drawCan (juce::Graphics& g) const
     g.drawText ("KOV", juce::Rectangle<float> (-28.0f, 2.0f, 44.0f, 12.0f), juce::Justification::centred);
 }
 
-float GardenView::statusWidth (const juce::String& message)
+float GardenScene::statusWidth (const juce::String& message)
 {
     if (message != measuredStatus)
     {
@@ -169,7 +169,7 @@ float GardenView::statusWidth (const juce::String& message)
     return measuredStatusWidth;
 }
 
-void GardenView::paintStatus (juce::Graphics& g) const
+void GardenScene::paintStatus (juce::Graphics& g) const
 {
     const auto s = model.state();
     const auto colour = s == State::dying ? badCol : s == State::wilting ? warnCol
@@ -190,7 +190,7 @@ void GardenView::paintStatus (juce::Graphics& g) const
     g.drawText (message, juce::Rectangle<float> (216.0f, 16.0f, std::max (textWidth + 12.0f, 0.0f), 28.0f), juce::Justification::centredLeft, true);
 }
 
-void GardenView::paintWaitingSign (juce::Graphics& g) const
+void GardenScene::paintWaitingSign (juce::Graphics& g) const
 {
     const auto w = (float) getWidth();
     const float ground = model.groundLine(), px = w / 2.0f - 200.0f, py = ground - 140.0f;
@@ -213,7 +213,7 @@ void GardenView::paintWaitingSign (juce::Graphics& g) const
                       nearestInts (px + 26.0f, py + 66.0f, 348.0f, 40.0f), juce::Justification::centred, 2);
 }
 
-void GardenView::paintHints (juce::Graphics& g, float waterPercent) const
+void GardenScene::paintHints (juce::Graphics& g, float waterPercent) const
 {
     const float middle = (float) getWidth() / 2.0f;
     if (model.pouring && model.idle > 0.3)
