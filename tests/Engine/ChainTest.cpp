@@ -79,7 +79,7 @@ TEST (Chain, OverWateringRaisesTargetSaturationAndRatio)
 {
     PreparedEngine engine;
     engine.restore ({ -20.0, 0.0, 30.0 });
-    const Params overdone { 1.3f, 0, 0.0f, true };
+    const Params overdone { topWater, 0, 0.0f, true };
     auto audio = noise (2, 1.0, rate, 0.1, 10);
     play (engine, audio, overdone, false);
 
@@ -155,7 +155,7 @@ TEST (Chain, WetOutputNeverPassesTheCeiling)
     PreparedEngine engine;
     engine.restore ({ -30.0, 0.0, 30.0 });
     auto audio = noise (2, 2.0, rate, 1.0, 16);
-    play (engine, audio, { 1.3f, 2, 1.0f, true });
+    play (engine, audio, { topWater, 2, 1.0f, true });
     const int faded = (int) (0.25 * rate); // a new engine fades in from the dry signal
     EXPECT_LE (audio.getMagnitude (faded, audio.getNumSamples() - faded), TruePeakLimiter::ceiling);
 }
@@ -234,10 +234,10 @@ TEST (Chain, HotMaterialAtWaterOneThirtyNeverPassesTheCeiling)
         PreparedEngine engine;
         engine.restore ({ -20.0, 0.0, 30.0 });
         auto warmUp = noise (2, 0.3, rate, 0.5, 15);
-        play (engine, warmUp, { 1.3f, 2, 0.0f, true }, false);
+        play (engine, warmUp, { topWater, 2, 0.0f, true }, false);
         ASSERT_EQ (engine.currentMix(), 1.0f);
 
-        play (engine, *input, { 1.3f, 2, 0.0f, true }, false);
+        play (engine, *input, { topWater, 2, 0.0f, true }, false);
         EXPECT_LE (input->getMagnitude (0, input->getNumSamples()), TruePeakLimiter::ceiling);
         EXPECT_GT (input->getMagnitude (0, input->getNumSamples()), loudest) << "the limiter was working";
     }

@@ -89,7 +89,7 @@ TEST (Learning, TargetFollowsSeedAndWater)
     } cases[] = {
         { 0.5f, 0, -17.0 },
         { 1.0f, 0, -14.0 },
-        { 1.3f, 0, -9.5 },
+        { topWater, 0, -9.5 },
         { 0.0f, 0, -20.0 },
         { 1.0f, 1, -11.0 },
         { 1.0f, 2, -9.0 },
@@ -115,7 +115,7 @@ TEST (Learning, ForgetClearsEverythingLearned)
 
 TEST (Learning, LossIsLearnedAtOnceFromScratchButWaitsTenSecondsAfterARestore)
 {
-    const Params mastering { 1.3f, 2, 0.0f, true }; // loud enough that the dynamics stages bite
+    const Params mastering { topWater, 2, 0.0f, true }; // loud enough that the dynamics stages bite
     const auto loud = tone (4.0, -10.0);
 
     PreparedEngine scratch (rate, blockSize);
@@ -140,7 +140,7 @@ TEST (Learning, LossIsLearnedAtOnceFromScratchButWaitsTenSecondsAfterARestore)
 TEST (Learning, AProgrammesLossIsTheMeanOfItsPiecesWeightedByTimeHeard)
 {
     // a passage the dynamics stages squeeze hard, then one at Water 0 that they leave alone
-    const Params mastering { 1.3f, 2, 0.0f, true }, untouched { 0.0f, 2, 0.0f, true };
+    const Params mastering { topWater, 2, 0.0f, true }, untouched { 0.0f, 2, 0.0f, true };
     const auto loud = tone (12.0, -6.0), quiet = tone (24.0, -20.0);
     constexpr int piece = 32 * blockSize;
 

@@ -238,7 +238,7 @@ TEST (Limiter, HoldsTheCeilingFromTheFirstSample)
     {
         const char* name;
         Params params;
-    } settings[] = { { "Club 130 %", { 1.3f, 2, 0.0f, true } }, { "Balanced 100 %", { 1.0f, 1, 0.0f, true } } };
+    } settings[] = { { "Club, Water at its top", { topWater, 2, 0.0f, true } }, { "Balanced 100 %", { 1.0f, 1, 0.0f, true } } };
     int caseIndex = 0;
     double worstIdealDb = -100.0;
 

@@ -74,7 +74,7 @@ TEST_P (AtEveryRate, AClickAtTheFirstSampleLeavesUnderTheCeiling)
     engine.restore ({ -16.0, 2.0, 30.0 });
     auto out = makeBuffer (2, (int) std::lround (0.05 * rate), [] (int, int i)
                            { return i == 0 ? 1.0f : 0.0f; });
-    play (engine, out, { 1.3f, 2, 0.0f, true }, false, 100);
+    play (engine, out, { topWater, 2, 0.0f, true }, false, 100);
 
     EXPECT_LE (out.getMagnitude (0, out.getNumSamples()), TruePeakLimiter::ceiling);
     EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 0.8f) << "the click came through";

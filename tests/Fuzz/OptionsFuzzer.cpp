@@ -5,6 +5,7 @@
 // the parser never crashes, and it either gives options within their ranges or a reason.
 #include "FuzzInput.h"
 
+#include "Engine/Controls.h"
 #include "Engine/Seeds.h"
 #include "master/Options.h"
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
     const auto& s = options->settings;
     PLENTH_FUZZ_CHECK (s.seed >= 0 && s.seed < (int) seeds().size(), "seed %d", s.seed);
-    PLENTH_FUZZ_CHECK (s.water >= 0.0f && s.water <= 1.3f, "Water %g", (double) s.water);
+    PLENTH_FUZZ_CHECK (s.water >= 0.0f && s.water <= (float) (controls::water.high / 100.0), "Water %g", (double) s.water);
     PLENTH_FUZZ_CHECK (s.sun >= -1.0f && s.sun <= 1.0f, "Sun %g", (double) s.sun);
     PLENTH_FUZZ_CHECK (! s.target || (*s.target >= -30.0 && *s.target <= -5.0), "a target of %g LUFS", *s.target);
     PLENTH_FUZZ_CHECK (options->help || options->version || ! options->inputs.empty(), "nothing to master and no help asked for");

@@ -2,11 +2,15 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Engine/Controls.h"
 #include "Engine/Engine.h"
 #include "Signals.h"
 
 namespace plenth::test
 {
+
+/** Water at its top, as the engine takes it (a fraction: 1 is 100 %). */
+inline constexpr float topWater = (float) (controls::water.high / 100.0);
 
 /** An engine prepared for a stream, ready to process. */
 struct PreparedEngine : Engine
