@@ -66,7 +66,8 @@ juce_add_plugin(Plenth
 target_link_libraries(Plenth
     PUBLIC plenth_plugin_code juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)
 # GCC's link-time optimisation on every core (what it does is the same in any number of jobs;
-# with JUCE's plain -flto GCC warns that it works serially)
+# without make, which runs the jobs, or with JUCE's plain -flto alone, GCC warns that it works
+# serially)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_link_options(Plenth PUBLIC $<$<CONFIG:Release>:-flto=auto>)
 endif()

@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ pkg-config ccache git ca-certificates help2man
+# make: GCC's link-time optimisation runs its parallel jobs through it (without it, serially)
+packages=(cmake ninja-build g++ make pkg-config ccache git ca-certificates help2man
           juce-modules-source juce-tools libsndfile1-dev
           libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
           libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev)
