@@ -112,6 +112,8 @@ void Engine::measureLoss (const Chunk& chunk) noexcept
 void Engine::countPiece (double secondsBefore) noexcept
 {
     const double heard = learning.seconds - secondsBefore;
+    if (! (heard > 0.0))
+        return; // nothing heard (silence, or learning off): nothing to weigh
     programmeLossSum += heard * dbToPower (-learning.loss);
     programmeSeconds += heard;
 }

@@ -88,7 +88,7 @@ void PixelPainter::fillDownTo (const std::vector<juce::Point<float>>& line, floa
             }
             const int a = coverAt (y);
             if (a > 0)
-                lay (*reinterpret_cast<juce::PixelRGB*> (pixel), paint, a);
+                lay (pixel, paint, a);
         }
         if (column.to > column.from)
         {

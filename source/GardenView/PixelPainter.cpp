@@ -102,7 +102,7 @@ void PixelPainter::take (int y, int x0, int x1)
         const auto colour = colourPixel;
         for (int i = 0; i < n; ++i, pixel += stride)
             if (rowOpacities[i] > 0)
-                lay (*reinterpret_cast<juce::PixelRGB*> (pixel), colour, rowOpacities[i]);
+                lay (pixel, colour, rowOpacities[i]);
         return;
     }
 
@@ -133,7 +133,7 @@ void PixelPainter::finishGroup()
         {
             if (m[x] == 0)
                 continue;
-            lay (*reinterpret_cast<juce::PixelRGB*> (pixel), colour, opacityOf[m[x]]);
+            lay (pixel, colour, opacityOf[m[x]]);
             m[x] = 0;
         }
     }
@@ -187,7 +187,7 @@ void PixelPainter::cover (int y, int x0, int x1)
         const auto colour = colourPixel;
         const int a = (int) (alphaScale + 0.5f);
         for (int x = x0; x < x1; ++x, pixel += stride)
-            lay (*reinterpret_cast<juce::PixelRGB*> (pixel), colour, a);
+            lay (pixel, colour, a);
         return;
     }
     std::fill (maskRow (y) + x0, maskRow (y) + x1, std::uint8_t { 255 });

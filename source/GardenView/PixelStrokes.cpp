@@ -176,14 +176,14 @@ void PixelPainter::walkRow (int y, float yc, const Piece& piece, float halfWidth
     auto* pixel = pixels->getLinePointer (y) + x0 * stride;
     const auto colour = colourPixel;
     const float opacity = alphaScale;
-    lay (*reinterpret_cast<juce::PixelRGB*> (pixel), colour, (int) (firstCover * opacity + 0.5f));
+    lay (pixel, colour, (int) (firstCover * opacity + 0.5f));
     if (x1 == x0)
         return;
     pixel += stride;
     const int middle = (int) (share * opacity + 0.5f);
     for (int x = x0 + 1; x < x1; ++x, pixel += stride)
-        lay (*reinterpret_cast<juce::PixelRGB*> (pixel), colour, middle);
-    lay (*reinterpret_cast<juce::PixelRGB*> (pixel), colour, (int) (lastCover * opacity + 0.5f));
+        lay (pixel, colour, middle);
+    lay (pixel, colour, (int) (lastCover * opacity + 0.5f));
 }
 
 void PixelPainter::walkRows (int y0, int y1, const Piece& piece, float halfWidth)
@@ -205,13 +205,13 @@ void PixelPainter::walkRows (int y0, int y1, const Piece& piece, float halfWidth
         auto* pixel = row + x0 * stride;
         if (x0 == x1)
         {
-            lay (*reinterpret_cast<juce::PixelRGB*> (pixel), colour, (int) ((right - left) * 256.0f + 0.5f));
+            lay (pixel, colour, (int) ((right - left) * 256.0f + 0.5f));
             continue;
         }
-        lay (*reinterpret_cast<juce::PixelRGB*> (pixel), colour, (int) (((float) (x0 + 1) - left) * 256.0f + 0.5f));
+        lay (pixel, colour, (int) (((float) (x0 + 1) - left) * 256.0f + 0.5f));
         for (int x = x0 + 1; x < x1; ++x)
             *reinterpret_cast<juce::PixelRGB*> (pixel += stride) = colour;
-        lay (*reinterpret_cast<juce::PixelRGB*> (pixel + stride), colour, (int) ((right - (float) x1) * 256.0f + 0.5f));
+        lay (pixel + stride, colour, (int) ((right - (float) x1) * 256.0f + 0.5f));
     }
 }
 
