@@ -3,20 +3,27 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
+pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 
 # reading and writing audio files, through libsndfile (the plug-ins do not use it)
-add_library(plenth_audio_files STATIC tools/master/AudioFiles.cpp tools/master/AudioFiles.h)
+add_library(plenth_audio_files STATIC tools/master/AudioFiles.cpp tools/master/AudioFiles.h
+    tools/master/AudioWriter.cpp tools/master/AudioWriter.h)
 target_include_directories(plenth_audio_files PUBLIC tools)
 target_link_libraries(plenth_audio_files PUBLIC plenth_juce_basics PkgConfig::SNDFILE PRIVATE plenth_warnings)
-plenth_own_sources(tools/master/AudioFiles.cpp tools/master/AudioFiles.h)
+plenth_own_sources(tools/master/AudioFiles.cpp tools/master/AudioFiles.h tools/master/AudioWriter.cpp tools/master/AudioWriter.h)
 
 # plenth-master: options, the two passes and the measurements, then the plot in the
 # plug-in's colours and fonts
 set(PLENTH_MASTERING_SOURCES
     tools/master/Options.cpp tools/master/Options.h
-    tools/master/Mastering.cpp tools/master/Mastering.h)
+    tools/master/Mastering.cpp tools/master/Mastering.h
+    tools/master/Measuring.cpp tools/master/Measuring.h
+    tools/master/Plan.cpp tools/master/Plan.h
+    tools/master/Tags.cpp tools/master/Tags.h
+    tools/master/Resampling.cpp tools/master/Resampling.h)
 add_library(plenth_mastering STATIC ${PLENTH_MASTERING_SOURCES})
-target_link_libraries(plenth_mastering PUBLIC plenth_engine plenth_audio_files PRIVATE plenth_warnings)
+target_link_libraries(plenth_mastering PUBLIC plenth_engine plenth_audio_files PRIVATE PkgConfig::TAGLIB PkgConfig::SOXR plenth_warnings)
 add_library(plenth_plot STATIC tools/master/Plot.cpp tools/master/Plot.h)
 target_link_libraries(plenth_plot PUBLIC plenth_mastering plenth_look PRIVATE plenth_warnings)
 set(PLENTH_MASTER_SOURCES

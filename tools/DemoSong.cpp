@@ -3,7 +3,7 @@
 //
 // plenth-demo-song OUT.wav [SECONDS]: writes the generated demo song (drums, bass, chords and
 // a chorus, quiet as an unmastered mix) for trying plenth-master without music at hand.
-#include "master/AudioFiles.h"
+#include "master/AudioWriter.h"
 #include "support/SyntheticSong.h"
 
 #include <cstdlib>
@@ -24,8 +24,11 @@ int main (int argc, char** argv)
     }
     constexpr double rate = 48000.0;
     const plenth::master::Audio song { plenth::syntheticSong (rate, seconds), rate };
+    // rounded as written, so the song is the same file every time and on every machine
+    constexpr plenth::master::OutputFormat undithered24BitWav { plenth::master::OutputFormat::Container::wav,
+                                                                plenth::master::OutputFormat::Samples::pcm24, false };
     std::string error;
-    if (! plenth::master::writeWav (argv[1], song, plenth::master::SampleFormat::pcm24, error))
+    if (! plenth::master::writeAudio (argv[1], song, undithered24BitWav, error))
     {
         std::cerr << "plenth-demo-song: " << error << "\n";
         return 1;

@@ -10,7 +10,7 @@
 //   plenth_render stress <out.wav>             noise bursts and sine chords 12 dB over the
 //                                              ceiling, through the limiter alone
 #include "Engine/Engine.h"
-#include "master/AudioFiles.h"
+#include "master/AudioWriter.h"
 #include "master/Mastering.h"
 #include "support/SyntheticSong.h"
 
@@ -88,7 +88,7 @@ int main (int argc, char** argv)
     std::cout << "sample peak " << audio.getMagnitude (0, audio.getNumSamples()) << ", true peak "
               << truePeakDb (audio, 0, -1) << " dBTP, integrated " << integratedLoudness (audio, rate) << " LUFS\n";
     std::string error;
-    if (! master::writeWav (path, { audio, rate }, master::SampleFormat::float32, error))
+    if (! master::writeAudio (path, { audio, rate }, master::floatWav, error))
     {
         std::cerr << error << "\n";
         return 1;

@@ -53,6 +53,9 @@ public:
 
     /** The delay of the output behind the input, in samples. */
     int getLatencySamples() const noexcept { return limiter.getLatencySamples(); }
+    /** The limiter's ceiling, linear; the plug-in keeps the product's 0.89, plenth-master may
+        set another. Kept by prepare, reset and forget. */
+    void setLimiterCeiling (float linear) noexcept { limiter.setCeiling (linear); }
     /** The limiter's lookahead in samples, for the rate prepared. */
     int lookaheadSamples() const noexcept { return lookahead; }
     /** The Before/After crossfade: 0 is Before, 1 After. */

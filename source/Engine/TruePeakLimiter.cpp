@@ -52,7 +52,7 @@ void TruePeakLimiter::processRun (float* ch0, float* ch1, int n) noexcept
 {
     window.take (ch0, ch1, n); // the samples are read before their places take the output
     // only peaks over the detector's ceiling matter
-    const bool mayExceed = window.mayExceed (detectorCeiling);
+    const bool mayExceed = window.mayExceed (detectorTarget);
     if (mayExceed)
         window.interpolate();
     float gain = limiterGain;
@@ -70,7 +70,7 @@ void TruePeakLimiter::processRun (float* ch0, float* ch1, int n) noexcept
         // the middle of a stream; until latency samples have entered, the delay line gives
         // silence whatever the gain.
         const float peak = mayExceed ? window.peak (i) : 0.0f;
-        const float need = peak > detectorCeiling ? detectorCeiling / peak : 1.0f;
+        const float need = peak > detectorTarget ? detectorTarget / peak : 1.0f;
         const std::int64_t segment = c - tpSegmentLag;
         const int queueSize = lookahead + 2;
 
@@ -100,8 +100,8 @@ void TruePeakLimiter::processRun (float* ch0, float* ch1, int n) noexcept
         const float g = (float) (boxSum / lookahead);
 
         const int out = ringAdd (delayIndex, delayReadOffset, delayLength); // written latency samples ago
-        const float wet0 = std::clamp (delay0[(size_t) out] * g, -ceiling, ceiling);
-        const float wet1 = std::clamp (delay1[(size_t) out] * g, -ceiling, ceiling);
+        const float wet0 = std::clamp (delay0[(size_t) out] * g, -outputCeiling, outputCeiling);
+        const float wet1 = std::clamp (delay1[(size_t) out] * g, -outputCeiling, outputCeiling);
 
         ch0[i] = wet0;
         ch1[i] = wet1;

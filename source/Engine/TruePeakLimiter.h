@@ -13,17 +13,27 @@ namespace plenth
 {
 
 //==============================================================================
-/** True-peak lookahead limiter with a ceiling of 0.89. Each sample's gain is the smallest
+/** True-peak lookahead limiter with a ceiling of 0.89 (another may be set). Each sample's gain is the smallest
     any inter-sample segment in the lookahead window needs, released over 80 ms and smoothed
     by a moving average as long as the lookahead, so the gain has arrived when the loud
     sample leaves the delay line. Output is delayed by latencyForLookahead (lookahead) samples. */
 class TruePeakLimiter
 {
 public:
+    /** The product's ceiling, which the plug-in always has. */
     static constexpr float ceiling = voicing::limiterCeiling;
     /** The detector aims this much under the ceiling: four points per sample find a peak
         that lies between them slightly low. */
     static constexpr float detectorCeiling = voicing::limiterCeiling * voicing::limiterDetectorMargin;
+
+    /** Holds the output at or below linear (0 < linear <= 1) instead of ceiling, until set
+        again; prepare and reset keep it. */
+    void setCeiling (float linear) noexcept
+    {
+        outputCeiling = linear;
+        detectorTarget = linear * voicing::limiterDetectorMargin;
+    }
+    float getCeiling() const noexcept { return outputCeiling; }
 
     /** lookaheadLength is at least 8 (limiterLookaheadSamples gives the product's). Allocates. */
     void prepare (double sampleRate, int lookaheadLength);
@@ -44,6 +54,7 @@ private:
     int lookahead = 72;
     int delayLength = 80;
     float limiterRelease = 0.0f;
+    float outputCeiling = ceiling, detectorTarget = detectorCeiling;
 
     // running state
     float limiterGain = 1.0f;

@@ -2,10 +2,11 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Engine/Controls.h"
 #include "Engine/DelayLine.h"
-#include "master/AudioFiles.h"
+#include "master/AudioWriter.h"
 #include "master/Plot.h"
 #include "support/Ebur128Reference.h"
 #include "support/HostedPlugin.h"
+#include "support/MasterRuns.h"
 #include "support/MessageLoop.h"
 #include "support/Pictures.h"
 #include "support/Signals.h"
@@ -19,65 +20,6 @@ using namespace plenth::test;
 namespace
 {
 constexpr double rate = 48000.0;
-
-struct Run
-{
-    int exitCode = -1;
-    juce::String output; // stdout and stderr together
-};
-
-Run runMaster (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    juce::StringArray command { PLENTH_MASTER };
-    command.addArray (arguments);
-    Run run;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
-}
-
-void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate = rate)
-{
-    std::string error;
-    ASSERT_TRUE (master::writeWav (file.getFullPathName().toStdString(), { samples, sampleRate }, master::SampleFormat::float32, error)) << error;
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    std::string error;
-    auto audio = master::readAudio (file.getFullPathName().toStdString(), error);
-    EXPECT_TRUE (audio.has_value()) << error;
-    return audio ? audio->samples : juce::AudioBuffer<float>();
-}
-
-/** A fresh folder for each test, removed afterwards. */
-struct Folder
-{
-    Folder() { path.createDirectory(); }
-    ~Folder() { path.deleteRecursively(); }
-    juce::File operator/ (const char* name) const { return path.getChildFile (name); }
-    juce::StringArray names() const
-    {
-        juce::StringArray result;
-        for (const auto& f : path.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
-            result.add (f.getFileName());
-        result.sort (false);
-        return result;
-    }
-    juce::StringArray allNames() const
-    {
-        juce::StringArray result;
-        for (const auto& f : path.findChildFiles (juce::File::findFiles, false))
-            result.add (f.getFileName());
-        result.sort (false);
-        return result;
-    }
-    juce::File path = juce::File::createTempFile ("plenth-master");
-};
 
 } // namespace
 
@@ -111,7 +53,7 @@ TEST (PlenthMaster, RefusesBadInputWithOneLineAndLeavesNothingBehind)
         { { "--water", "lots", path ("song.wav") }, "", "--water must be a percentage from 0 to " + top + ", not 'lots'", 2 },
         { { "--sun", "-100.5", path ("song.wav") }, "", "--sun must be a percentage from -100 to 100, not '-100.5'", 2 },
         { { "--seed", "loud", path ("song.wav") }, "", "--seed must be streaming, balanced or club, not 'loud'", 2 },
-        { { "--format", "16", path ("song.wav") }, "", "--format must be 24 or float, not '16'", 2 },
+        { { "--format", "12", path ("song.wav") }, "", "--format must be float, 24, 16, flac, mp3, ogg or same, not '12'", 2 },
         { { "--target", "-4", path ("song.wav") }, "", "--target must be a loudness from -30 to -5 LUFS, not '-4'", 2 },
         { { "--target", "loud", path ("song.wav") }, "", "--target must be a loudness from -30 to -5 LUFS, not 'loud'", 2 },
         { { path ("song.wav"), "--target" }, "", "option --target needs a value", 2 },
@@ -182,7 +124,8 @@ TEST (PlenthMaster, MastersLikeTheHostedPluginAfterOneListeningPass)
 TEST (PlenthMaster, MastersTheKeptReferenceRenderSampleForSample)
 {
     // The reference was rendered when a file was still mastered whole in memory: a mono song at
-    // 44.1 kHz whose length is no multiple of the engine's blocks, written in 24 bits.
+    // 44.1 kHz whose length is no multiple of the engine's blocks, written in 24 bits as they
+    // were then, rounded without dither; the float master is rounded so again here.
     Folder folder;
     constexpr double songRate = 44100.0;
     const auto stereo = syntheticSong (songRate, 3.3, -16.0);
@@ -190,10 +133,16 @@ TEST (PlenthMaster, MastersTheKeptReferenceRenderSampleForSample)
     song.copyFrom (0, 0, stereo, 0, 0, stereo.getNumSamples());
     writeFloatWav (folder / "song.wav", song, songRate);
 
-    const auto run = runMaster ({ "--seed", "club", "--format", "24", "-o", (folder / "out").getFullPathName(), (folder / "song.wav").getFullPathName() });
+    const auto run = runMaster ({ "--seed", "club", "-o", (folder / "out").getFullPathName(), (folder / "song.wav").getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    const auto mastered = readWav (folder.path.getChildFile ("out/song.plenth-club.wav"));
+    constexpr master::OutputFormat undithered24Bits { master::OutputFormat::Container::wav, master::OutputFormat::Samples::pcm24, false };
+    std::string error;
+    const auto rounded = folder / "rounded.wav";
+    ASSERT_TRUE (master::writeAudio (rounded.getFullPathName().toStdString(), { readWav (folder.path.getChildFile ("out/song.plenth-club.wav")), songRate },
+                                     undithered24Bits, error))
+        << error;
+    const auto mastered = readWav (rounded);
     const auto reference = readWav (juce::File (PLENTH_TOOLS_TEST_DATA).getChildFile ("reference-mono-44k-club.wav"));
     ASSERT_EQ (mastered.getNumChannels(), 1);
     ASSERT_EQ (mastered.getNumSamples(), reference.getNumSamples());
@@ -268,15 +217,6 @@ juce::StringArray allTableNumbers (const juce::String& output)
     return numbers;
 }
 
-/** What plenth-master printed, without the progress lines, whose order varies with the jobs. */
-juce::String withoutProgress (const juce::String& output)
-{
-    juce::StringArray kept;
-    for (const auto& line : juce::StringArray::fromLines (output))
-        if (! line.endsWith (": learning") && ! line.endsWith (": mastering"))
-            kept.add (line);
-    return kept.joinIntoString ("\n");
-}
 } // namespace
 
 TEST (PlenthMaster, DamagedSamplesAreSilencedAndSaidOrRefused)
@@ -395,24 +335,6 @@ TEST (PlenthMaster, AnAlbumKeepsItsTracksApartAndReachesItsSeed)
     const auto album = concatenate (concatenate (outputs[0], outputs[1]), outputs[2]);
     EXPECT_NEAR (referenceIntegrated (album, rate), seeds()[0].lufs, 1.0);
 }
-
-namespace
-{
-/** ffmpeg's ebur128 filter's true peak of a file, dBTP: an independent meter. */
-double ffmpegTruePeakDb (const juce::File& file)
-{
-    juce::ChildProcess process;
-    const juce::StringArray command { "ffmpeg", "-hide_banner", "-nostats", "-i", file.getFullPathName(), "-af", "ebur128=peak=true", "-f", "null", "-" };
-    if (! process.start (command, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
-        return 100.0;
-    const auto lines = juce::StringArray::fromLines (process.readAllProcessOutput());
-    // the summary's last "Peak:" line is the true peak of the whole file
-    for (int i = lines.size(); --i >= 0;)
-        if (lines[i].trim().startsWith ("Peak:"))
-            return lines[i].fromFirstOccurrenceOf ("Peak:", false, false).getDoubleValue();
-    return 100.0;
-}
-} // namespace
 
 TEST (PlenthMaster, AFileStartingWithAClickStaysUnderTheCeiling)
 {
@@ -551,7 +473,7 @@ TEST (AudioFiles, AFilePastWavsFourGigabytesIsWrittenAsRf64)
     {
         const auto file = folder / c.container;
         std::string error;
-        auto writer = master::WavWriter::create (file.getFullPathName().toStdString(), rate, 2, c.frames, master::SampleFormat::float32, error);
+        auto writer = master::AudioWriter::create (file.getFullPathName().toStdString(), rate, 2, c.frames, master::floatWav, nullptr, error);
         ASSERT_NE (writer, nullptr) << error;
         ASSERT_TRUE (writer->write (samples, 0, samples.getNumSamples(), error) && writer->close (error)) << error;
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 
 namespace plenth::master
 {
@@ -43,6 +42,7 @@ namespace
         int numChannels() const override { return info.channels; }
         double sampleRate() const override { return info.samplerate; }
         std::int64_t expectedFrames() const override { return info.frames; }
+        int fileFormat() const override { return info.format; }
 
         int read (juce::AudioBuffer<float>& block, int frames, std::string& error) override
         {
@@ -141,68 +141,6 @@ bool BufferSink::write (const juce::AudioBuffer<float>& block, int start, int fr
     return true;
 }
 
-struct WavWriter::File
-{
-    plenth::master::File handle;
-};
-
-WavWriter::WavWriter (std::unique_ptr<File> openFile, std::filesystem::path filePath)
-    : file (std::move (openFile))
-    , path (std::move (filePath))
-{
-}
-
-WavWriter::~WavWriter() = default;
-
-std::unique_ptr<WavWriter> WavWriter::create (const std::filesystem::path& path, double sampleRate, int numChannels, std::int64_t frames,
-                                              SampleFormat format, std::string& error)
-{
-    SF_INFO info {};
-    info.samplerate = (int) sampleRate;
-    info.channels = numChannels;
-    // A WAV file's sizes are 32 bits: past 4 GB (an hour and a half of 96 kHz stereo in float)
-    // they would wrap and readers would see a short file. Such a file is RF64, WAV's 64-bit form.
-    const std::int64_t bytes = frames * numChannels * (format == SampleFormat::pcm24 ? 3 : 4);
-    const bool needs64Bits = bytes > std::numeric_limits<std::uint32_t>::max() - (1 << 20); // room for the header
-    const int container = needs64Bits ? SF_FORMAT_RF64 : SF_FORMAT_WAV;
-    info.format = container | (format == SampleFormat::pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
-    plenth::master::File handle (sf_open (path.c_str(), SFM_WRITE, &info));
-    if (handle == nullptr)
-    {
-        error = "cannot write " + path.string() + ": " + sf_strerror (nullptr);
-        return nullptr;
-    }
-    // Samples outside full scale are clipped rather than wrapped in integer formats.
-    sf_command (handle.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    return std::unique_ptr<WavWriter> (new WavWriter (std::make_unique<File> (File { std::move (handle) }), path));
-}
-
-bool WavWriter::write (const juce::AudioBuffer<float>& block, int start, int frames, std::string& error)
-{
-    const int channels = block.getNumChannels();
-    interleaved.resize ((size_t) (frames * channels));
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const float* in = block.getReadPointer (ch, start);
-        for (int i = 0; i < frames; ++i)
-            interleaved[(size_t) (i * channels + ch)] = in[i];
-    }
-    if (sf_writef_float (file->handle.get(), interleaved.data(), frames) == frames)
-        return true;
-    error = "cannot write " + path.string() + ": " + sf_strerror (file->handle.get());
-    return false;
-}
-
-bool WavWriter::close (std::string& error)
-{
-    // sf_close writes the header's final sizes; a full disk shows here at the latest.
-    const int result = sf_close (file->handle.release());
-    if (result == 0)
-        return true;
-    error = "cannot write " + path.string() + ": " + sf_error_number (result);
-    return false;
-}
-
 std::optional<Audio> readAudio (const std::string& path, std::string& error)
 {
     auto source = openAudioFile (path, error);
@@ -230,9 +168,11 @@ std::optional<Audio> readAudio (const std::string& path, std::string& error)
 bool writeThroughTemporary (const std::string& path, const std::function<bool (const std::filesystem::path&)>& write, std::string& error)
 {
     const auto target = std::filesystem::path (path);
+    // hidden, and ending as the file does, for what reads a file's kind from its name
     std::string name (".");
-    name.append (target.filename().string());
+    name.append (target.stem().string());
     name.append (".part");
+    name.append (target.extension().string());
     const auto temporary = target.parent_path() / name;
 
     std::error_code ec;
@@ -245,16 +185,6 @@ bool writeThroughTemporary (const std::string& path, const std::function<bool (c
     }
     std::filesystem::remove (temporary, ec);
     return false;
-}
-
-bool writeWav (const std::string& path, const Audio& audio, SampleFormat format, std::string& error)
-{
-    return writeThroughTemporary (
-        path, [&] (const std::filesystem::path& temporary)
-        {
-            auto writer = WavWriter::create (temporary, audio.sampleRate, audio.samples.getNumChannels(), audio.samples.getNumSamples(), format, error);
-            return writer != nullptr && writer->write (audio.samples, 0, audio.samples.getNumSamples(), error) && writer->close (error); },
-        error);
 }
 
 } // namespace plenth::master

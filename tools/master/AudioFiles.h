@@ -22,12 +22,6 @@ struct Audio
     double sampleRate = 0.0;
 };
 
-enum class SampleFormat
-{
-    pcm24,
-    float32
-};
-
 /** Audio read block by block, from the start as often as asked: a file on disk or a buffer in
     memory. Only a block's worth is held at a time, whatever the length. */
 class SampleSource
@@ -38,6 +32,8 @@ public:
     virtual double sampleRate() const = 0;
     /** How many frames there should be, for showing progress: some formats only estimate it. */
     virtual std::int64_t expectedFrames() const = 0;
+    /** libsndfile's format word of the file read (container and samples), or 0 if none. */
+    virtual int fileFormat() const { return 0; }
     /** Reads up to frames frames (at most the block's length) into the start of block's
         channels; fewer only at the end. On failure returns -1 and sets error. */
     virtual int read (juce::AudioBuffer<float>& block, int frames, std::string& error) = 0;
@@ -96,27 +92,6 @@ private:
     int position = 0;
 };
 
-/** A WAV file written block by block, for writeThroughTemporary. */
-class WavWriter final : public SampleSink
-{
-public:
-    ~WavWriter() override;
-    /** Creates the file for frames frames (RF64 if they need more than WAV's 4 GB); on failure
-        returns nothing and sets error. */
-    static std::unique_ptr<WavWriter> create (const std::filesystem::path& path, double sampleRate, int numChannels, std::int64_t frames,
-                                              SampleFormat format, std::string& error);
-    bool write (const juce::AudioBuffer<float>& block, int start, int frames, std::string& error) override;
-    /** Finishes the header; on failure returns false and sets error. */
-    bool close (std::string& error);
-
-private:
-    struct File;
-    WavWriter (std::unique_ptr<File>, std::filesystem::path);
-    std::unique_ptr<File> file;
-    std::filesystem::path path;
-    std::vector<float> interleaved;
-};
-
 /** Reads a whole file into memory; on failure returns nothing and sets error. */
 std::optional<Audio> readAudio (const std::string& path, std::string& error);
 
@@ -124,9 +99,5 @@ std::optional<Audio> readAudio (const std::string& path, std::string& error);
     says whether it succeeded (setting error if not); only then is it renamed to path, and
     otherwise removed, so that a failure never leaves a partial file behind. */
 bool writeThroughTemporary (const std::string& path, const std::function<bool (const std::filesystem::path&)>& write, std::string& error);
-
-/** Writes a WAV file through a temporary file beside it, renamed over path only when the
-    whole file is written, so that a failure never leaves a partial file behind. */
-bool writeWav (const std::string& path, const Audio& audio, SampleFormat format, std::string& error);
 
 } // namespace plenth::master

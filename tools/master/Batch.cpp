@@ -3,14 +3,14 @@
 #include "Batch.h"
 
 #include "Plot.h"
+#include "Resampling.h"
+#include "Tags.h"
 
-#include "Engine/TruePeakLimiter.h"
 
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace plenth::master
@@ -20,21 +20,6 @@ namespace fs = std::filesystem;
 namespace
 {
     constexpr double shortestSeconds = 0.4; // one gating block: anything shorter has no loudness
-
-    std::string outputPathFor (const std::string& input, const Options& options)
-    {
-        const fs::path in (input);
-        const fs::path folder = options.outputFolder.empty() ? in.parent_path() : fs::path (options.outputFolder);
-        return (folder / (in.stem().string() + ".plenth-" + seedOptionName (options.settings.seed) + ".wav")).string();
-    }
-
-    std::string plotPathFor (const std::string& input, const Options& options)
-    {
-        if (options.plotPath.empty() || options.inputs.size() == 1)
-            return options.plotPath;
-        const fs::path plot (options.plotPath);
-        return (plot.parent_path() / (plot.stem().string() + "-" + fs::path (input).stem().string() + plot.extension().string())).string();
-    }
 
     /** Why a track of this length cannot be mastered, or nothing. */
     std::string tooShort (std::int64_t frames, double sampleRate)
@@ -94,14 +79,14 @@ namespace
     /** One input on its way through the passes. */
     struct Track
     {
-        Track (FileReport& fileReport, std::string plotPath)
+        Track (FileReport& fileReport, const PlannedFile& plannedFile)
             : report (fileReport)
-            , plot (std::move (plotPath))
+            , planned (plannedFile)
         {
         }
 
         FileReport& report;
-        std::string plot;
+        const PlannedFile& planned;
         std::unique_ptr<SampleSource> source {};
         std::int64_t frames = 0;
 
@@ -111,32 +96,61 @@ namespace
     /** The shared parts of a run: the options, the screen and the reports. */
     class Run
     {
+        /** Runs pass with a line on the board while it runs. */
+        template <typename Pass>
+        auto withProgress (const std::string& input, Pass&& pass)
+        {
+            const int line = board.add (fs::path (input).filename().string());
+            const auto outcome = pass ([&] (const char* stage, double fraction)
+                                       { board.show (line, stage, fraction); });
+            board.remove (line);
+            return outcome;
+        }
+
     public:
-        Run (const Options& o, ProgressBoard& b, const std::function<void (const FileReport&)>& finished)
+        Run (const Plan& plan, const Options& o, ProgressBoard& b, const std::function<void (const FileReport&)>& finished)
             : options (o)
             , board (b)
-            , result { std::vector<FileReport> (o.inputs.size()), std::nullopt }
+            , result { std::vector<FileReport> (plan.files.size()), std::nullopt, plan.notAudio }
             , inOrder (result.files, finished)
         {
-            // Two jobs must never write the same file: a second input with the same output or
-            // plot as an earlier one is refused.
-            std::set<std::string> written;
-            const auto isNew = [&written] (const std::string& path)
+            for (size_t i = 0; i < plan.files.size(); ++i)
             {
-                std::error_code ec;
-                const auto absolute = fs::absolute (path, ec);
-                return path.empty() || written.insert ((ec ? fs::path (path) : absolute).lexically_normal().string()).second;
-            };
-            for (size_t i = 0; i < options.inputs.size(); ++i)
-            {
+                const auto& planned = plan.files[i];
                 auto& report = result.files[i];
-                report.input = options.inputs[i];
-                report.output = outputPathFor (report.input, options);
-                tracks.emplace_back (report, plotPathFor (report.input, options));
-                for (const auto& path : { report.output, tracks.back().plot })
-                    if (report.error.empty() && ! isNew (path))
-                        report.error = "its output " + path + " is another input's as well";
+                report.input = planned.input;
+                report.output = planned.output;
+                report.format = planned.format.description();
+                report.error = planned.refusal;
+                report.skipped = planned.skip;
+                tracks.emplace_back (report, planned);
             }
+        }
+
+        BatchReport analyzeEach()
+        {
+            runInParallel ((int) tracks.size(), jobsToRun (options),
+                           [this] (int i)
+                           {
+                               auto& track = tracks[(size_t) i];
+                               if (open (track))
+                               {
+                                   auto& report = track.report;
+                                   Measuring measuring (track.source->sampleRate(), track.source->numChannels());
+                                   const auto damaged = withProgress (report.input, [&] (const Progress& progress)
+                                                                      { return measure (*track.source, measuring, progress, report.error); });
+                                   track.source.reset();
+                                   if (damaged)
+                                   {
+                                       warnAboutDamage (report, *damaged);
+                                       report.before = measuring.result();
+                                       std::vector<double>().swap (report.before.shortTerm);
+                                       report.mastered = true;
+                                   }
+                               }
+                               inOrder.finish ((size_t) i);
+                           });
+            return std::move (result);
         }
 
         BatchReport masterEachAlone()
@@ -187,7 +201,7 @@ namespace
                            [&] (int i)
                            {
                                auto& track = tracks[(size_t) i];
-                               if (! track.failed() && (track.source = openAudioFile (track.report.input, track.report.error)) != nullptr)
+                               if (! track.failed() && ! track.report.skipped && (track.source = openInput (track.report)) != nullptr)
                                {
                                    Engine engine;
                                    startAlbumTrack (engine, learned, options.settings, *track.source);
@@ -210,28 +224,25 @@ namespace
         }
 
     private:
-        template <typename Pass>
-        auto withProgress (const std::string& input, Pass&& pass)
+        /** The input, at the rate asked for. */
+        std::unique_ptr<SampleSource> openInput (FileReport& report) const
         {
-            const int line = board.add (fs::path (input).filename().string());
-            const auto outcome = pass ([&] (const char* stage, double fraction)
-                                       { board.show (line, stage, fraction); });
-            board.remove (line);
-            return outcome;
+            auto source = openAudioFile (report.input, report.error);
+            return options.rate > 0 ? resampled (std::move (source), options.rate, report.error) : std::move (source);
         }
 
         bool open (Track& track)
         {
             auto& report = track.report;
             std::error_code ec;
-            if (! track.failed() && fs::exists (report.output, ec) && fs::equivalent (report.input, report.output, ec))
+            // the plan compares paths; a link to the input is only found on the disk
+            if (! track.failed() && ! report.output.empty() && fs::exists (report.output, ec) && fs::equivalent (report.input, report.output, ec))
                 report.error = "the output " + report.output + " would overwrite the input";
-            if (! options.force)
-                for (const auto& path : { report.output, track.plot })
-                    if (! track.failed() && ! path.empty() && fs::exists (path, ec))
-                        report.error = path + " exists; use --force to replace it";
+            // an album's skipped tracks are still heard, for the album's loudness
+            if (report.skipped && ! options.album)
+                return false;
             if (! track.failed())
-                track.source = openAudioFile (report.input, report.error);
+                track.source = openInput (report);
             // most formats know their length: a file too short is refused before it is played
             if (! track.failed())
                 report.error = tooShort (track.source->expectedFrames(), track.source->sampleRate());
@@ -250,15 +261,7 @@ namespace
             report.before = before.result();
             track.frames = heard->frames;
 
-            if (const auto damaged = heard->damagedSamples; damaged > 0)
-            {
-                const std::string what = std::to_string (damaged) + (damaged == 1 ? " damaged sample" : " damaged samples")
-                                         + " (not a number, infinite or beyond +24 dBFS)";
-                if (options.strict)
-                    report.error = "has " + what + "; refused (--strict)";
-                else
-                    report.warnings.push_back (what + " taken as silence");
-            }
+            warnAboutDamage (report, heard->damagedSamples);
             if (! track.failed())
                 report.error = tooShort (heard->frames, track.source->sampleRate());
             if (track.failed())
@@ -268,27 +271,70 @@ namespace
             return heard;
         }
 
+        void warnAboutDamage (FileReport& report, std::int64_t damaged) const
+        {
+            if (damaged == 0)
+                return;
+            const std::string what = std::to_string (damaged) + (damaged == 1 ? " damaged sample" : " damaged samples")
+                                     + " (not a number, infinite or beyond +24 dBFS)";
+            if (options.strict)
+                report.error = "has " + what + "; refused (--strict)";
+            else
+                report.warnings.push_back (what + " taken as silence");
+        }
+
+        /** A lossy file's peaks are the decoder's: measured again from the file as written. */
+        bool measureDecoded (const fs::path& file, Measurement& after, std::string& error) const
+        {
+            auto decoded = openAudioFile (file.string(), error);
+            if (decoded == nullptr)
+                return false;
+            Measuring measuring (decoded->sampleRate(), decoded->numChannels());
+            if (! measure (*decoded, measuring, [] (const char*, double) {}, error))
+                return false;
+            const auto again = measuring.result();
+            after.truePeak = again.truePeak;
+            after.channelTruePeaks = again.channelTruePeaks;
+            after.samplePeak = again.samplePeak;
+            return true;
+        }
+
+        /** What the output keeps of its input besides the sound: tags and cover art. */
+        bool addTags (const fs::path& file, const FileReport& report, std::string& error) const
+        {
+            return ! options.tags || writeTags (file.string(), readTags (report.input), error);
+        }
+
         /** The second pass into the output file, through a temporary file, and the plot. */
         void write (Track& track, Engine& engine, bool learn)
         {
             auto& report = track.report;
             const double rate = track.source->sampleRate();
             const int channels = track.source->numChannels();
+            const auto& format = track.planned.format;
             Measuring after (rate, channels);
+            Measurement measured;
+            std::error_code ec;
+            if (const auto folder = fs::path (report.output).parent_path(); ! folder.empty() && ! fs::is_directory (folder, ec))
+                fs::create_directories (folder, ec);
+            const auto bext = options.tags ? readBroadcastChunk (report.input) : std::nullopt;
             const bool wrote = withProgress (report.input, [&] (const Progress& progress)
                                              { return writeThroughTemporary (
                                                    report.output, [&] (const fs::path& temporary)
                                                    {
-                                                         auto writer = WavWriter::create (temporary, rate, channels, track.frames, options.format, report.error);
-                                                         return writer != nullptr
+                                                         auto writer = AudioWriter::create (temporary, rate, channels, track.frames, format, bext ? &*bext : nullptr, report.error);
+                                                         const bool done = writer != nullptr
                                                                 && masterInto (*track.source, track.frames, engine, options.settings, learn, *writer, after,
                                                                                progress, report.error)
-                                                                && writer->close (report.error); },
+                                                                && writer->close (report.error);
+                                                         measured = after.result();
+                                                         return done && (! format.isLossy() || measureDecoded (temporary, measured, report.error))
+                                                                && addTags (temporary, report, report.error); },
                                                    report.error); });
             track.source.reset(); // done with the input: no more open files than jobs
             if (! wrote)
                 return;
-            report.after = after.result();
+            report.after = measured;
             report.learnedGainDb = engine.makeUpGainDb();
             if (options.album)
             {
@@ -303,15 +349,15 @@ namespace
 
         bool drawPlot (Track& track)
         {
-            if (track.plot.empty())
+            if (track.planned.plot.empty())
                 return true;
             // JUCE's fonts and images are shared: one plot at a time
             static std::mutex drawing;
             const std::scoped_lock lock (drawing);
             const auto& seed = seeds()[(size_t) options.settings.seed];
             const auto picture = plot::draw (fs::path (track.report.input).filename().string() + "  ·  " + seed.name, track.report.before,
-                                             track.report.after, options.settings.targetLufs(), 20.0 * std::log10 ((double) TruePeakLimiter::ceiling));
-            return plot::writePng (track.plot, picture, track.report.error);
+                                             track.report.after, options.settings.targetLufs(), 20.0 * std::log10 ((double) options.settings.ceiling));
+            return plot::writePng (track.planned.plot, picture, track.report.error);
         }
 
         const Options& options;
@@ -325,9 +371,11 @@ namespace
     };
 } // namespace
 
-BatchReport masterAll (const Options& options, ProgressBoard& board, const std::function<void (const FileReport&)>& finished)
+BatchReport runPlan (const Plan& plan, const Options& options, ProgressBoard& board, const std::function<void (const FileReport&)>& finished)
 {
-    Run run (options, board, finished);
+    Run run (plan, options, board, finished);
+    if (options.analyze)
+        return run.analyzeEach();
     return options.album ? run.masterAsAlbum() : run.masterEachAlone();
 }
 

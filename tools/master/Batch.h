@@ -4,6 +4,7 @@
 
 #include "Mastering.h"
 #include "Options.h"
+#include "Plan.h"
 #include "Progress.h"
 
 #include <functional>
@@ -18,11 +19,13 @@ namespace plenth::master
 struct FileReport
 {
     std::string input, output;
-    std::string error; // why it was not mastered
+    std::string format;  // the output's, for people
+    std::string error;   // why it was not mastered (or measured)
     std::vector<std::string> warnings;
-    Measurement before, after;
+    Measurement before, after; // with --analyze, before only
     double learnedGainDb = 0.0;
-    bool mastered = false;
+    bool mastered = false; // or, with --analyze, measured
+    bool skipped = false;  // --skip-existing found its output
 };
 
 /** The loudness of the album's tracks played back to back. */
@@ -37,11 +40,12 @@ struct BatchReport
 {
     std::vector<FileReport> files; // in input order
     std::optional<AlbumReport> album;
+    int notAudio = 0; // files in the folders given that were passed over
 };
 
-/** Masters every input, options.jobs at a time: each after listening to it alone, or, with
-    --album, after listening to them all in order. finished has each file's report in input
-    order, as soon as the files before it are done. */
-BatchReport masterAll (const Options& options, ProgressBoard& board, const std::function<void (const FileReport&)>& finished);
+/** Masters every file of the plan, options.jobs at a time: each after listening to it alone,
+    or, with --album, after listening to them all in order; with --analyze only measures them.
+    finished has each file's report in input order, as soon as the files before it are done. */
+BatchReport runPlan (const Plan& plan, const Options& options, ProgressBoard& board, const std::function<void (const FileReport&)>& finished);
 
 } // namespace plenth::master

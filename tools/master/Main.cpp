@@ -74,19 +74,34 @@ int main (int argc, char** argv)
     std::FILE* tables = options->jsonPath == "-" ? stderr : stdout;
     ProgressBoard board (isatty (STDERR_FILENO) != 0);
     int failures = 0;
-    const auto report = masterAll (*options, board,
-                                   [&] (const FileReport& file)
-                                   {
-                                       for (const auto& warning : file.warnings)
-                                           board.print (stderr, "plenth-master: " + file.input + ": warning: " + warning + "\n");
-                                       if (file.mastered)
-                                           board.print (tables, tableFor (file, *options));
-                                       else
-                                           board.print (stderr, "plenth-master: " + file.input + ": " + file.error + "\n");
-                                       failures += file.mastered ? 0 : 1;
-                                   });
+    const auto plan = planRun (*options, findInputs (options->inputs), [] (const std::string& path)
+                               {
+                                   std::error_code ec;
+                                   return fs::exists (path, ec);
+                               });
+    const auto report = runPlan (plan, *options, board,
+                                 [&] (const FileReport& file)
+                                 {
+                                     for (const auto& warning : file.warnings)
+                                         board.print (stderr, "plenth-master: " + file.input + ": warning: " + warning + "\n");
+                                     if (file.mastered)
+                                         board.print (tables, tableFor (file, *options));
+                                     else if (file.skipped && file.error.empty())
+                                         board.print (stderr, "plenth-master: " + file.input + ": skipped, " + file.output + " exists\n");
+                                     else
+                                         board.print (stderr, "plenth-master: " + file.input + ": " + file.error + "\n");
+                                     failures += file.mastered || (file.skipped && file.error.empty()) ? 0 : 1;
+                                 });
     if (report.album)
         board.print (tables, tableFor (*report.album, *options));
+    if (report.notAudio > 0)
+        board.print (stderr, "plenth-master: passed over " + std::to_string (report.notAudio)
+                                 + (report.notAudio == 1 ? " file that is not audio\n" : " files that are not audio\n"));
+    if (report.files.empty())
+    {
+        std::cerr << "plenth-master: no audio files found\n";
+        return 1;
+    }
 
     if (! options->jsonPath.empty() && ! writeJson (options->jsonPath, jsonFor (report, *options), error))
     {

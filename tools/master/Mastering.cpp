@@ -15,8 +15,6 @@ namespace
     // fall where they fall when the whole track is played at once.
     constexpr int framesPerRead = 32 * hostBlockSize;
 
-    double decibels (double linear) { return linear > 1.0e-10 ? 20.0 * std::log10 (linear) : NoLoudness; }
-
     /** Reports a pass's progress about a hundred times, and once at its end. */
     class PassProgress
     {
@@ -95,51 +93,6 @@ namespace
     }
 } // namespace
 
-Measuring::Measuring (double sampleRate, int numChannels)
-    : hop ((int) std::lround (Measurement::shortTermHopSeconds * sampleRate))
-{
-    meter.prepare (sampleRate, numChannels);
-    truePeakMeter.reset();
-    m.maxShortTerm = NoLoudness;
-}
-
-void Measuring::add (const juce::AudioBuffer<float>& block, int frames)
-{
-    const int channels = block.getNumChannels();
-    const float* data[2] = { block.getReadPointer (0), block.getReadPointer (channels - 1) };
-    truePeakMeter.process (data, channels, frames);
-    for (int ch = 0; ch < channels; ++ch)
-        largestSample = std::max (largestSample, block.getMagnitude (ch, 0, frames));
-
-    // the short-term loudness is read at the end of every hop
-    for (int start = 0; start < frames;)
-    {
-        const int n = std::min (hop - inHop, frames - start);
-        const float* piece[2] = { data[0] + start, data[1] + start };
-        meter.process (piece, channels, n);
-        start += n;
-        inHop += n;
-        if (inHop == hop)
-        {
-            m.shortTerm.push_back (meter.shortTerm());
-            inHop = 0;
-        }
-    }
-}
-
-Measurement Measuring::result() const
-{
-    Measurement r = m;
-    if (inHop > 0) // the track's last, shorter hop
-        r.shortTerm.push_back (meter.shortTerm());
-    for (double shortTerm : r.shortTerm)
-        r.maxShortTerm = std::max (r.maxShortTerm, shortTerm);
-    r.integrated = meter.integrated();
-    r.truePeak = truePeakMeter.holdDb();
-    r.samplePeak = decibels (largestSample);
-    return r;
-}
-
 void prepareFor (Engine& engine, const SampleSource& source)
 {
     engine.prepare (source.sampleRate(), hostBlockSize, source.numChannels());
@@ -149,6 +102,7 @@ std::optional<Listening> listen (SampleSource& source, Engine& engine, const Set
                                  std::string& error)
 {
     juce::ScopedNoDenormals noDenormals;
+    engine.setLimiterCeiling (settings.ceiling);
     const Params params = settings.params();
     juce::AudioBuffer<float> chunk (source.numChannels(), framesPerRead);
     Listening heard;
@@ -170,10 +124,31 @@ std::optional<Listening> listen (SampleSource& source, Engine& engine, const Set
     return heard;
 }
 
+std::optional<std::int64_t> measure (SampleSource& source, Measuring& measuring, const Progress& progress, std::string& error)
+{
+    juce::AudioBuffer<float> chunk (source.numChannels(), framesPerRead);
+    std::int64_t damaged = 0;
+    PassProgress pass (progress, "measuring", source.expectedFrames());
+    const bool read = stream (
+        source, 0, chunk,
+        [&] (int frames)
+        {
+            damaged += silenceDamagedSamples (chunk, frames);
+            measuring.add (chunk, frames);
+            pass.advance (frames);
+        },
+        error);
+    if (! read)
+        return std::nullopt;
+    pass.finish();
+    return damaged;
+}
+
 bool masterInto (SampleSource& source, std::int64_t frames, Engine& engine, const Settings& settings, bool learn, SampleSink& sink,
                  Measuring& after, const Progress& progress, std::string& error)
 {
     juce::ScopedNoDenormals noDenormals;
+    engine.setLimiterCeiling (settings.ceiling);
     const Params params = settings.params();
     juce::AudioBuffer<float> chunk (source.numChannels(), framesPerRead);
     PassProgress pass (progress, "mastering", frames);
@@ -215,6 +190,7 @@ void startAlbumTrack (Engine& engine, const Learned& album, const Settings& sett
 {
     juce::ScopedNoDenormals noDenormals;
     prepareFor (engine, track);
+    engine.setLimiterCeiling (settings.ceiling);
     engine.restore (album);
 
     // A second of silence, learning nothing, lets the smoothed controls (the Before/After mix,

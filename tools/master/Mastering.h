@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AudioFiles.h"
+#include "Measuring.h"
 #include "Engine/Engine.h"
 #include "Engine/Seeds.h"
 
@@ -21,41 +22,12 @@ struct Settings
     float water = 1.0f;              // 0 .. 1.3
     float sun = 0.0f;                // -1 .. 1
     std::optional<double> target {}; // LUFS replacing the seed's loudness; the seed still voices the master
+    float ceiling = TruePeakLimiter::ceiling; // the limiter's, linear
 
     /** The loudness the master aims for at 100 % Water. */
     double targetLufs() const { return target.value_or (seedAt (seed).lufs); }
     /** The engine's parameters for these controls, listening to After. */
     Params params() const { return { water, seed, sun, true, false, target }; }
-};
-
-/** What the report and the plot show of one version of a track. */
-struct Measurement
-{
-    static constexpr double shortTermHopSeconds = 0.1;
-
-    double integrated = 0.0;       // LUFS, or NoLoudness
-    double maxShortTerm = 0.0;     // LUFS, or NoLoudness
-    double truePeak = 0.0;         // dBTP, or NoLoudness
-    double samplePeak = 0.0;       // dBFS, or NoLoudness
-    std::vector<double> shortTerm; // every shortTermHopSeconds, NoLoudness for the first 3 s
-};
-
-/** Measures a track as it streams past, a block at a time. */
-class Measuring
-{
-public:
-    Measuring (double sampleRate, int numChannels);
-    void add (const juce::AudioBuffer<float>& block, int frames);
-    Measurement result() const;
-    /** The integrated loudness so far, for adding tracks up to an album. */
-    const LoudnessMeter& loudness() const { return meter; }
-
-private:
-    LoudnessMeter meter;
-    TruePeakMeter truePeakMeter;
-    float largestSample = 0.0f;
-    int hop = 0, inHop = 0;
-    Measurement m;
 };
 
 /** Called with "learning" or "mastering" and the fraction of that pass done. */
@@ -76,6 +48,10 @@ void prepareFor (Engine& engine, const SampleSource& source);
     song plays, and measures it on the way. The engine must be prepared for the source. */
 std::optional<Listening> listen (SampleSource& source, Engine& engine, const Settings& settings, Measuring& before, const Progress& progress,
                                  std::string& error);
+
+/** Measures the source from its start without mastering it; damaged samples are counted
+    and measured as silence. Returns the number damaged, or nothing on a read error. */
+std::optional<std::int64_t> measure (SampleSource& source, Measuring& measuring, const Progress& progress, std::string& error);
 
 /** The second pass: the source's frames from its start again through engine, then the
     engine's latency in silence. What comes out, in time with the input and as long, goes to

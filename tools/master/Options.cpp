@@ -17,11 +17,36 @@ namespace
 {
     constexpr double maxJobs = 256.0;
 
-    /** The loudness --target may aim for, in LUFS. */
-    constexpr struct
+    struct Range
     {
         double low, high;
-    } targetRange { -30.0, -5.0 };
+    };
+    /** The loudness --target may aim for, in LUFS. */
+    constexpr Range targetRange { -30.0, -5.0 };
+    /** The ceilings --ceiling may set, in dBTP. */
+    constexpr Range ceilingRange { -6.0, -0.1 };
+    /** The rates --rate converts to, in Hz. */
+    constexpr Range rateRange { 8000.0, 384000.0 };
+
+    /** --format's words, in the order the usage gives them. */
+    constexpr struct
+    {
+        const char* name;
+        FormatChoice choice;
+    } formats[] = { { "float", FormatChoice::float32 }, { "24", FormatChoice::pcm24 }, { "16", FormatChoice::pcm16 }, { "flac", FormatChoice::flac },
+                    { "mp3", FormatChoice::mp3 },       { "ogg", FormatChoice::ogg },    { "same", FormatChoice::same } };
+
+    /** Options that take no value. */
+    constexpr struct
+    {
+        const char* name;
+        bool Options::*flag;
+        bool value;
+    } flags[] = { { "--help", &Options::help, true },       { "-h", &Options::help, true },
+                  { "--version", &Options::version, true }, { "--force", &Options::force, true },
+                  { "--strict", &Options::strict, true },   { "--album", &Options::album, true },
+                  { "--analyze", &Options::analyze, true }, { "--skip-existing", &Options::skipExisting, true },
+                  { "--no-tags", &Options::tags, false } };
 
     /** A number within [low, high], or nothing. */
     std::optional<double> parseNumber (const std::string& text, double low, double high)
@@ -48,16 +73,24 @@ namespace
         return juce::String (words).toLowerCase().toStdString();
     }
 
-    /** Each seed's option name or loudness, joined as a sentence joins them ("a, b or c") or
-        with one separator throughout. */
-    std::string eachSeed (std::string (*part) (int), const std::string& separator, const std::string& lastSeparator)
+    /** Parts joined as a sentence joins them ("a, b or c") or with one separator throughout. */
+    std::string joined (const std::vector<std::string>& parts, const std::string& separator, const std::string& lastSeparator)
     {
         std::string text;
-        for (int s = 0; s < numSeeds; ++s)
-            text += (s == 0 ? "" : s == numSeeds - 1 ? lastSeparator
-                                                     : separator)
-                    + part (s);
+        for (size_t i = 0; i < parts.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == parts.size() ? lastSeparator
+                                                          : separator)
+                    + parts[i];
         return text;
+    }
+
+    /** Each seed's option name or loudness, joined. */
+    std::string eachSeed (std::string (*part) (int), const std::string& separator, const std::string& lastSeparator)
+    {
+        std::vector<std::string> parts;
+        for (int s = 0; s < numSeeds; ++s)
+            parts.push_back (part (s));
+        return joined (parts, separator, lastSeparator);
     }
 
     std::string seedLoudness (int seed) { return number (seedAt (seed).lufs); }
@@ -67,12 +100,26 @@ namespace
     {
         constexpr size_t column = 35;
         std::string text, left = "  " + option;
+        if (left.size() >= column - 1) // an option too wide for its column has a line of its own
+        {
+            text = left + "\n";
+            left.clear();
+        }
         for (const auto& line : lines)
         {
             text += left + std::string (column - left.size(), ' ') + line + "\n";
             left.clear();
         }
         return text;
+    }
+
+    /** --format's words, joined. */
+    std::string formatNames (const std::string& separator, const std::string& lastSeparator)
+    {
+        std::vector<std::string> names;
+        for (const auto& format : formats)
+            names.push_back (format.name);
+        return joined (names, separator, lastSeparator);
     }
 
     std::string percentRange (const Control& control)
@@ -87,7 +134,8 @@ std::string usage()
     const Settings defaults;
     return "Usage: plenth-master [options] IN...\n"
            "Masters each audio file (WAV, AIFF, FLAC, Ogg, MP3; mono or stereo) the way the KOV Plenth\n"
-           "plug-in does after listening to it once, into NAME.plenth-SEED.wav beside it.\n"
+           "plug-in does after listening to it once, into NAME.plenth-SEED.wav beside it, with its tags.\n"
+           "A folder's audio files are mastered, those in the folders within it too.\n"
            "\n"
            "Options:\n"
            + row ("--seed " + eachSeed (seedOptionName, "|", "|"), { "loudness target: " + eachSeed (seedLoudness, ", ", " or ") + " LUFS (default " + seedOptionName (defaults.seed) + ")" })
@@ -103,9 +151,22 @@ std::string usage()
            + row ("--json FILE", { "also write every file's numbers as JSON to FILE",
                                    "(- for standard output; the tables then go to",
                                    "standard error)" })
-           + row ("--format 24|float", { "24-bit or 32-bit float WAV (default float)" })
-           + row ("-o DIR", { "write into DIR instead of beside each input" })
+           + row ("--ceiling DBTP", { "the limiter's ceiling, " + number (ceilingRange.low) + " to " + number (ceilingRange.high) + " dBTP (default: the",
+                                      "plug-in's, 0.89 or -1.01 dBTP); -2 suits lossy formats" })
+           + row ("--format " + formatNames ("|", "|"), { "32-bit float, 24- or 16-bit WAV (default float); FLAC",
+                                                          "(16 or 24 bits, as the input has); MP3 at 320 kbit/s;",
+                                                          "Ogg Vorbis; or the input's format and bit depth.",
+                                                          "16 and 24 bits are dithered (TPDF)" })
+           + row ("--rate HZ", { "convert to this sample rate before mastering",
+                                 "(default: the input's)" })
+           + row ("--no-tags", { "leave out tags, cover art and the bext chunk" })
+           + row ("-o DIR", { "write into DIR instead of beside each input; a folder's",
+                              "files go into the same folders under DIR" })
            + row ("--force", { "replace output files that exist" })
+           + row ("--skip-existing", { "pass over inputs whose output exists, to go on",
+                                       "after a run that stopped" })
+           + row ("--analyze", { "measure each input and write nothing: loudness,",
+                                 "loudness range, maxima and peaks" })
            + row ("--strict", { "refuse a file with damaged samples (not a number,",
                                 "infinite or beyond +24 dBFS) rather than silence them" })
            + row ("--plot FILE.png", { "draw short-term loudness before and after (with several",
@@ -117,6 +178,14 @@ std::string usage()
 int jobsToRun (const Options& options)
 {
     return options.jobs > 0 ? options.jobs : (int) std::max (1u, std::thread::hardware_concurrency());
+}
+
+std::string formatOptionName (FormatChoice choice)
+{
+    for (const auto& format : formats)
+        if (format.choice == choice)
+            return format.name;
+    return {};
 }
 
 std::string seedOptionName (int seed)
@@ -138,13 +207,11 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
             return std::nullopt;
         };
 
-        if (argument == "--help" || argument == "-h" || argument == "--version")
+        const auto flag = std::find_if (std::begin (flags), std::end (flags), [&] (const auto& f)
+                                        { return argument == f.name; });
+        if (flag != std::end (flags))
         {
-            (argument == "--version" ? options.version : options.help) = true;
-        }
-        else if (argument == "--force" || argument == "--strict")
-        {
-            (argument == "--force" ? options.force : options.strict) = true;
+            options.*(flag->flag) = flag->value;
         }
         else if (argument == "--seed")
         {
@@ -190,9 +257,31 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
             }
             options.settings.target = *lufs;
         }
-        else if (argument == "--album")
+        else if (argument == "--ceiling")
         {
-            options.album = true;
+            const auto text = value();
+            if (! text)
+                return std::nullopt;
+            const auto dbtp = parseNumber (*text, ceilingRange.low, ceilingRange.high);
+            if (! dbtp)
+            {
+                error = "--ceiling must be a level from " + number (ceilingRange.low) + " to " + number (ceilingRange.high) + " dBTP, not '" + *text + "'";
+                return std::nullopt;
+            }
+            options.settings.ceiling = (float) std::pow (10.0, *dbtp / 20.0);
+        }
+        else if (argument == "--rate")
+        {
+            const auto text = value();
+            if (! text)
+                return std::nullopt;
+            const auto hz = parseNumber (*text, rateRange.low, rateRange.high);
+            if (! hz || *hz != std::floor (*hz))
+            {
+                error = "--rate must be a whole number of Hz from " + number (rateRange.low) + " to " + number (rateRange.high) + ", not '" + *text + "'";
+                return std::nullopt;
+            }
+            options.rate = (int) *hz;
         }
         else if (argument == "-j" || argument == "--jobs")
         {
@@ -224,12 +313,14 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
             const auto text = value();
             if (! text)
                 return std::nullopt;
-            if (*text != "24" && *text != "float")
+            const auto format = std::find_if (std::begin (formats), std::end (formats), [&] (const auto& f)
+                                              { return *text == f.name; });
+            if (format == std::end (formats))
             {
-                error = "--format must be 24 or float, not '" + *text + "'";
+                error = "--format must be " + formatNames (", ", " or ") + ", not '" + *text + "'";
                 return std::nullopt;
             }
-            options.format = *text == "24" ? SampleFormat::pcm24 : SampleFormat::float32;
+            options.format = format->choice;
         }
         else if (argument == "-o" || argument == "--plot")
         {
@@ -249,11 +340,16 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
         }
     }
 
-    if (options.inputs.empty() && ! options.help && ! options.version)
-    {
+    if (options.help || options.version)
+        return options;
+    if (options.inputs.empty())
         error = "no input files";
+    else if (options.force && options.skipExisting)
+        error = "--force replaces outputs that exist and --skip-existing keeps them: give one";
+    else if (options.analyze && (options.album || ! options.outputFolder.empty() || ! options.plotPath.empty()))
+        error = "--analyze only measures: it takes no --album, -o or --plot";
+    if (! error.empty())
         return std::nullopt;
-    }
     return options;
 }
 

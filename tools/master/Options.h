@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AudioFiles.h"
+#include "AudioWriter.h"
 #include "Mastering.h"
 
 #include <optional>
@@ -15,13 +15,17 @@ namespace plenth::master
 struct Options
 {
     Settings settings;
-    SampleFormat format = SampleFormat::float32;
+    FormatChoice format = FormatChoice::float32;
     std::string outputFolder; // empty: beside each input
     std::string plotPath;     // empty: no picture
     std::string jsonPath;     // empty: no report; "-": standard output
     int jobs = 0;             // files mastered at once; 0: one per core
+    int rate = 0;             // Hz to convert to before mastering; 0: the input's
     bool album = false;       // learn once over all inputs, master each from that
+    bool analyze = false; // measure only, write nothing
     bool force = false;
+    bool skipExisting = false; // pass over inputs whose output exists
+    bool tags = true;          // carry tags, cover art and the bext chunk over
     bool strict = false; // refuse a file with damaged samples
     bool help = false;
     bool version = false;
@@ -36,6 +40,9 @@ int jobsToRun (const Options& options);
 
 /** The seed's name on the command line: streaming, balanced or club. */
 std::string seedOptionName (int seed);
+
+/** --format's word for a choice: float, 24, 16, flac, mp3, ogg or same. */
+std::string formatOptionName (FormatChoice choice);
 
 /** What --help prints. */
 std::string usage();

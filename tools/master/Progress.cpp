@@ -2,13 +2,77 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Progress.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace plenth::master
 {
+namespace
+{
+    constexpr int stageWidth = 9, widestBar = 30, narrowestBar = 10, narrowestName = 8;
+    // the parts around the name and the bar: "  " stage " [" bar "] " "100 %"
+    constexpr int fixedWidth = 2 + stageWidth + 2 + 2 + 5;
 
-ProgressBoard::ProgressBoard (bool isTerminal)
+    bool startsCharacter (char byte) { return (static_cast<unsigned char> (byte) & 0xc0) != 0x80; }
+
+    int columnsOf (const std::string& text) { return (int) std::count_if (text.begin(), text.end(), startsCharacter); }
+
+    /** The first count characters of text (or, from the end, the last count). */
+    std::string characters (const std::string& text, int count, bool fromEnd)
+    {
+        int seen = 0;
+        if (! fromEnd)
+        {
+            for (size_t i = 0; i < text.size(); ++i)
+                if (startsCharacter (text[i]) && seen++ == count)
+                    return text.substr (0, i);
+            return text;
+        }
+        for (size_t i = text.size(); i-- > 0;)
+            if (startsCharacter (text[i]) && ++seen == count)
+                return text.substr (i);
+        return text;
+    }
+} // namespace
+
+int terminalColumns()
+{
+    winsize size {};
+    return ioctl (STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+std::string shortenedInTheMiddle (const std::string& name, int columns)
+{
+    if (columnsOf (name) <= columns)
+        return name;
+    if (columns <= 1)
+        return characters (name, std::max (columns, 0), false);
+    const int kept = columns - 1, tail = kept / 2;
+    return characters (name, kept - tail, false) + "\u2026" + characters (name, tail, true);
+}
+
+std::string ProgressBoard::lineFor (const std::string& name, size_t nameWidth, const std::string& stage, int percent, int columns)
+{
+    // narrower than the terminal, so the line never wraps: the bar gives way first, then the name
+    const int room = columns - 1 - fixedWidth;
+    const int bar = std::clamp (room - (int) nameWidth, narrowestBar, widestBar);
+    const int nameRoom = std::max (room - bar, narrowestName);
+    const std::string shown = shortenedInTheMiddle (name, nameRoom);
+    const int filled = percent * bar / 100;
+    std::string line = shown + std::string ((size_t) std::max (0, std::min ((int) nameWidth, nameRoom) - columnsOf (shown)), ' ') + "  " + stage
+                       + std::string ((size_t) std::max (0, stageWidth - (int) stage.size()), ' ') + " [" + std::string ((size_t) filled, '#')
+                       + std::string ((size_t) (bar - filled), '-') + "] " + (percent < 100 ? percent < 10 ? "  " : " " : "") + std::to_string (percent)
+                       + " %";
+    // a terminal too narrow even for that has the line cut
+    return columnsOf (line) < columns ? line : characters (line, std::max (columns - 1, 0), false);
+}
+
+ProgressBoard::ProgressBoard (bool isTerminal, std::function<int()> terminalWidth, std::FILE* out)
     : terminal (isTerminal)
+    , columns (std::move (terminalWidth))
+    , screen (out)
 {
 }
 
@@ -39,7 +103,7 @@ void ProgressBoard::show (int line, const char* stage, double fraction)
     }
     else if (newStage)
     {
-        std::fprintf (stderr, "%s: %s\n", l->name.c_str(), stage);
+        std::fprintf (screen, "%s: %s\n", l->name.c_str(), stage);
     }
 }
 
@@ -75,29 +139,33 @@ ProgressBoard::Line* ProgressBoard::find (int id)
 
 void ProgressBoard::erase()
 {
-    // up to the first line drawn, and everything below it cleared
-    if (drawn > 0)
-        std::fprintf (stderr, "\033[%dA\r\033[J", drawn);
-    std::fflush (stderr);
-    drawn = 0;
+    // Up to the first line drawn, and everything below it cleared. A terminal made narrower
+    // since may have wrapped the lines drawn onto more rows: each is counted at today's width.
+    const int width = std::max (1, columns());
+    int rows = 0;
+    for (int drawnWidth : drawnWidths)
+        rows += std::max (1, (drawnWidth + width - 1) / width);
+    if (rows > 0)
+        std::fprintf (screen, "\033[%dA\r\033[J", rows);
+    std::fflush (screen);
+    drawnWidths.clear();
 }
 
 void ProgressBoard::draw()
 {
-    constexpr int width = 30;
+    const int width = columns();
     size_t nameWidth = 0; // the bars one above the other
     for (const auto& l : lines)
-        nameWidth = std::max (nameWidth, l.name.size());
+        nameWidth = std::max (nameWidth, (size_t) columnsOf (l.name));
     for (const auto& l : lines)
     {
         if (l.percent < 0)
             continue;
-        const int filled = l.percent * width / 100;
-        std::fprintf (stderr, "%-*s  %-9s [%s%s] %3d %%\n", (int) nameWidth, l.name.c_str(), l.stage.c_str(), std::string ((size_t) filled, '#').c_str(),
-                      std::string ((size_t) (width - filled), '-').c_str(), l.percent);
-        ++drawn;
+        const std::string line = lineFor (l.name, nameWidth, l.stage, l.percent, width);
+        std::fprintf (screen, "%s\n", line.c_str());
+        drawnWidths.push_back (columnsOf (line));
     }
-    std::fflush (stderr);
+    std::fflush (screen);
 }
 
 } // namespace plenth::master

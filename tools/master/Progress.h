@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,13 +11,21 @@
 namespace plenth::master
 {
 
+/** The width of the terminal standard error shows on, in columns; 80 if it cannot be told. */
+int terminalColumns();
+
+/** name cut to at most columns characters, in the middle, where an ellipsis stands for what
+    was left out ("a-long-n…name.wav"); names are UTF-8, each character one column. */
+std::string shortenedInTheMiddle (const std::string& name, int columns);
+
 /** What standard error shows while files are mastered, from any thread. On a terminal, a line
-    with a bar for each file being worked on, below everything printed; otherwise a line each
-    time a file begins a stage, which reads well in a log. */
+    with a bar for each file being worked on, below everything printed, each line narrower
+    than the terminal (read again at every redraw, so a resize is followed); otherwise a line
+    each time a file begins a stage, which reads well in a log. */
 class ProgressBoard
 {
 public:
-    explicit ProgressBoard (bool isTerminal);
+    explicit ProgressBoard (bool isTerminal, std::function<int()> columns = terminalColumns, std::FILE* screen = stderr);
 
     /** Gives the file a line until remove; returns its number. */
     int add (const std::string& name);
@@ -25,6 +34,9 @@ public:
 
     /** Prints text to out, above the lines. */
     void print (std::FILE* out, const std::string& text);
+
+    /** A line of the board as drawn at this width (without its newline). */
+    static std::string lineFor (const std::string& name, size_t nameWidth, const std::string& stage, int percent, int columns);
 
 private:
     struct Line
@@ -41,8 +53,10 @@ private:
 
     std::mutex mutex;
     const bool terminal;
+    const std::function<int()> columns;
+    std::FILE* const screen;
     std::vector<Line> lines;
-    int drawn = 0;
+    std::vector<int> drawnWidths; // each line on the screen, in columns
     int nextId = 0;
 };
 

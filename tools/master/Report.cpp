@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Report.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -32,8 +33,8 @@ namespace
     std::string settingsLine (const Options& options)
     {
         const auto& seed = seeds()[(size_t) options.settings.seed];
-        return printed ("  %s (target %g LUFS), Water %.0f %%, Sun %+.0f\n", seed.name, options.settings.targetLufs(), options.settings.water * 100.0,
-                        options.settings.sun * 100.0);
+        return printed ("  %s (target %g LUFS), Water %.0f %%, Sun %+.0f, ceiling %.2f dBTP\n", seed.name, options.settings.targetLufs(),
+                        options.settings.water * 100.0, options.settings.sun * 100.0, 20.0 * std::log10 ((double) options.settings.ceiling));
     }
 
     std::string header() { return printed ("  %-16s %8s %8s\n", "", "before", "after"); }
@@ -41,6 +42,19 @@ namespace
     std::string row (const char* label, double before, double after, const char* unit)
     {
         return printed ("  %-16s %8s %8s  %s\n", label, formatted (before).c_str(), formatted (after).c_str(), unit);
+    }
+
+    std::string analysisRow (const char* label, double value, const char* unit, const std::string& more = {})
+    {
+        return printed ("  %-16s %8s  %s%s\n", label, formatted (value).c_str(), unit, more.c_str());
+    }
+
+    /** Each channel's true peak, after the whole file's: " (L -1.2, R -1.0)". */
+    std::string channelPeaks (const Measurement& m)
+    {
+        if (m.channelTruePeaks.size() < 2)
+            return {};
+        return "  (L " + formatted (m.channelTruePeaks[0]) + ", R " + formatted (m.channelTruePeaks[1]) + ")";
     }
 
     std::string gainRow (double gainDb) { return printed ("  %-16s %8s %8s  %s\n", "learned gain", "", formatted (gainDb, true).c_str(), "dB"); }
@@ -54,8 +68,14 @@ namespace
     {
         auto* object = new juce::DynamicObject();
         object->setProperty ("integratedLufs", number (m.integrated));
+        object->setProperty ("loudnessRangeLu", number (m.loudnessRange));
+        object->setProperty ("maxMomentaryLufs", number (m.maxMomentary));
         object->setProperty ("maxShortTermLufs", number (m.maxShortTerm));
         object->setProperty ("truePeakDbtp", number (m.truePeak));
+        juce::Array<juce::var> channels;
+        for (double peak : m.channelTruePeaks)
+            channels.add (number (peak));
+        object->setProperty ("channelTruePeaksDbtp", channels);
         object->setProperty ("samplePeakDbfs", number (m.samplePeak));
         return object;
     }
@@ -67,19 +87,33 @@ namespace
         object->setProperty ("targetLufs", options.settings.targetLufs());
         object->setProperty ("waterPercent", options.settings.water * 100.0);
         object->setProperty ("sunPercent", options.settings.sun * 100.0);
-        object->setProperty ("format", options.format == SampleFormat::pcm24 ? "24" : "float");
+        object->setProperty ("format", text (formatOptionName (options.format)));
+        object->setProperty ("ceilingDbtp", 20.0 * std::log10 ((double) options.settings.ceiling));
+        object->setProperty ("rateHz", options.rate > 0 ? juce::var (options.rate) : juce::var());
+        object->setProperty ("analyze", options.analyze);
+        object->setProperty ("tags", options.tags);
         object->setProperty ("album", options.album);
         object->setProperty ("strict", options.strict);
         object->setProperty ("jobs", jobsToRun (options));
         return object;
     }
 
-    juce::var fileReport (const FileReport& file)
+    juce::var fileReport (const FileReport& file, bool analyze)
     {
         auto* object = new juce::DynamicObject();
         object->setProperty ("input", text (file.input));
+        if (analyze)
+        {
+            object->setProperty ("measured", file.mastered);
+            object->setProperty ("error", file.error.empty() ? juce::var() : juce::var (text (file.error)));
+            if (file.mastered)
+                object->setProperty ("measurements", measurements (file.before));
+            return object;
+        }
         object->setProperty ("output", file.mastered ? juce::var (text (file.output)) : juce::var());
+        object->setProperty ("format", file.mastered ? juce::var (text (file.format)) : juce::var());
         object->setProperty ("mastered", file.mastered);
+        object->setProperty ("skipped", file.skipped);
         object->setProperty ("error", file.error.empty() ? juce::var() : juce::var (text (file.error)));
         juce::Array<juce::var> warnings;
         for (const auto& warning : file.warnings)
@@ -97,9 +131,18 @@ namespace
 
 std::string tableFor (const FileReport& file, const Options& options)
 {
+    if (options.analyze)
+    {
+        const auto& m = file.before;
+        return "\n" + file.input + "\n" + analysisRow ("integrated", m.integrated, "LUFS") + analysisRow ("loudness range", m.loudnessRange, "LU")
+               + analysisRow ("max momentary", m.maxMomentary, "LUFS") + analysisRow ("max short-term", m.maxShortTerm, "LUFS")
+               + analysisRow ("true peak", m.truePeak, "dBTP", channelPeaks (m)) + analysisRow ("sample peak", m.samplePeak, "dBFS");
+    }
     // paths can be longer than a printed line's buffer
-    return "\n" + file.input + " -> " + file.output + "\n" + settingsLine (options) + header()
+    return "\n" + file.input + " -> " + file.output + " (" + file.format + ")\n" + settingsLine (options) + header()
            + row ("integrated", file.before.integrated, file.after.integrated, "LUFS")
+           + row ("loudness range", file.before.loudnessRange, file.after.loudnessRange, "LU")
+           + row ("max momentary", file.before.maxMomentary, file.after.maxMomentary, "LUFS")
            + row ("max short-term", file.before.maxShortTerm, file.after.maxShortTerm, "LUFS")
            + row ("true peak", file.before.truePeak, file.after.truePeak, "dBTP")
            + row ("sample peak", file.before.samplePeak, file.after.samplePeak, "dBFS") + gainRow (file.learnedGainDb);
@@ -119,8 +162,9 @@ std::string jsonFor (const BatchReport& report, const Options& options)
     document->setProperty ("options", optionsUsed (options));
     juce::Array<juce::var> files;
     for (const auto& file : report.files)
-        files.add (fileReport (file));
+        files.add (fileReport (file, options.analyze));
     document->setProperty ("files", files);
+    document->setProperty ("notAudio", report.notAudio);
     if (report.album)
     {
         auto* album = new juce::DynamicObject();

@@ -1,0 +1,99 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+//
+// plenth-master run as a user runs it: its process, the files it reads and writes.
+#pragma once
+
+#include "master/AudioFiles.h"
+#include "master/AudioWriter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+namespace plenth::test
+{
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String output; // stdout and stderr together
+};
+
+inline Run runMaster (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    juce::StringArray command { PLENTH_MASTER };
+    command.addArray (arguments);
+    Run run;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+inline void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate = 48000.0)
+{
+    std::string error;
+    ASSERT_TRUE (master::writeAudio (file.getFullPathName().toStdString(), { samples, sampleRate }, master::floatWav, error)) << error;
+}
+
+inline juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    std::string error;
+    auto audio = master::readAudio (file.getFullPathName().toStdString(), error);
+    EXPECT_TRUE (audio.has_value()) << error;
+    return audio ? audio->samples : juce::AudioBuffer<float>();
+}
+
+/** A fresh folder for each test, removed afterwards. */
+struct Folder
+{
+    Folder() { path.createDirectory(); }
+    ~Folder() { path.deleteRecursively(); }
+    juce::File operator/ (const char* name) const { return path.getChildFile (name); }
+    juce::StringArray names() const
+    {
+        juce::StringArray result;
+        for (const auto& f : path.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
+            result.add (f.getFileName());
+        result.sort (false);
+        return result;
+    }
+    juce::StringArray allNames() const
+    {
+        juce::StringArray result;
+        for (const auto& f : path.findChildFiles (juce::File::findFiles, false))
+            result.add (f.getFileName());
+        result.sort (false);
+        return result;
+    }
+    juce::File path = juce::File::createTempFile ("plenth-master");
+};
+
+/** ffmpeg's ebur128 filter's true peak of a file, dBTP: an independent meter. */
+inline double ffmpegTruePeakDb (const juce::File& file)
+{
+    juce::ChildProcess process;
+    const juce::StringArray command { "ffmpeg", "-hide_banner", "-nostats", "-i", file.getFullPathName(), "-af", "ebur128=peak=true", "-f", "null", "-" };
+    if (! process.start (command, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
+        return 100.0;
+    const auto lines = juce::StringArray::fromLines (process.readAllProcessOutput());
+    // the summary's last "Peak:" line is the true peak of the whole file
+    for (int i = lines.size(); --i >= 0;)
+        if (lines[i].trim().startsWith ("Peak:"))
+            return lines[i].fromFirstOccurrenceOf ("Peak:", false, false).getDoubleValue();
+    return 100.0;
+}
+/** What plenth-master printed, without the progress lines, whose order varies with the jobs. */
+inline juce::String withoutProgress (const juce::String& output)
+{
+    juce::StringArray kept;
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (! line.endsWith (": learning") && ! line.endsWith (": mastering") && ! line.endsWith (": measuring"))
+            kept.add (line);
+    return kept.joinIntoString ("\n");
+}
+} // namespace plenth::test
