@@ -20,6 +20,7 @@ set(PLENTH_MASTERING_SOURCES
     tools/master/Mastering.cpp tools/master/Mastering.h
     tools/master/Measuring.cpp tools/master/Measuring.h
     tools/master/Plan.cpp tools/master/Plan.h
+    tools/master/Progress.cpp tools/master/Progress.h
     tools/master/Tags.cpp tools/master/Tags.h
     tools/master/Resampling.cpp tools/master/Resampling.h)
 add_library(plenth_mastering STATIC ${PLENTH_MASTERING_SOURCES})
@@ -29,7 +30,6 @@ target_link_libraries(plenth_plot PUBLIC plenth_mastering plenth_look PRIVATE pl
 set(PLENTH_MASTER_SOURCES
     tools/master/Main.cpp
     tools/master/Batch.cpp tools/master/Batch.h
-    tools/master/Progress.cpp tools/master/Progress.h
     tools/master/Report.cpp tools/master/Report.h)
 add_executable(plenth-master ${PLENTH_MASTER_SOURCES})
 plenth_own_sources(${PLENTH_MASTERING_SOURCES} tools/master/Plot.cpp tools/master/Plot.h ${PLENTH_MASTER_SOURCES})

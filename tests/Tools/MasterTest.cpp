@@ -28,6 +28,7 @@ TEST (PlenthMaster, RefusesBadInputWithOneLineAndLeavesNothingBehind)
     Folder folder;
     writeFloatWav (folder / "song.wav", noise (2, 2.0, rate, 0.3, 1));
     writeFloatWav (folder / "short.wav", noise (2, 0.3, rate, 0.3, 2));
+    writeFloatWav (folder / "hi-res.wav", noise (2, 1.0, 96000.0, 0.3, 5), 96000.0);
     writeFloatWav (folder / "three.wav", noise (3, 1.0, rate, 0.3, 3));
     (folder / "notes.wav").replaceWithText ("not audio at all");
     (folder / "taken.wav").replaceWithText ("keep");
@@ -66,6 +67,16 @@ TEST (PlenthMaster, RefusesBadInputWithOneLineAndLeavesNothingBehind)
         { { path ("song.wav"), "--json" }, "", "option --json needs a value", 2 },
         { { "--album=yes", path ("song.wav") }, "", "unknown option --album=yes", 2 },
         { {}, "", "no input files", 2 },
+        { { "--ceiling", "-7", path ("song.wav") }, "", "--ceiling must be a level from -6 to -0.1 dBTP, not '-7'", 2 },
+        { { "--ceiling", "0", path ("song.wav") }, "", "--ceiling must be a level from -6 to -0.1 dBTP, not '0'", 2 },
+        { { "--ceiling", "low", path ("song.wav") }, "", "--ceiling must be a level from -6 to -0.1 dBTP, not 'low'", 2 },
+        { { "--rate", "1000", path ("song.wav") }, "", "--rate must be a whole number of Hz from 8000 to 384000, not '1000'", 2 },
+        { { "--rate", "44100.5", path ("song.wav") }, "", "--rate must be a whole number of Hz from 8000 to 384000, not '44100.5'", 2 },
+        { { path ("song.wav"), "--rate" }, "", "option --rate needs a value", 2 },
+        { { "--force", "--skip-existing", path ("song.wav") }, "", "--force replaces outputs that exist and --skip-existing keeps them: give one", 2 },
+        { { "--analyze", "--album", path ("song.wav") }, "", "--analyze only measures: it takes no --album, -o or --plot", 2 },
+        { { "--analyze", "--plot", path ("p.png"), path ("song.wav") }, "", "--analyze only measures: it takes no --album, -o or --plot", 2 },
+        { { "--format", "mp3", path ("hi-res.wav") }, "hi-res.wav", "MP3, 320 kbit/s cannot hold 96000 Hz (MP3 holds 8 to 48 kHz; --rate converts)", 1 },
     };
 
     const auto before = folder.allNames();

@@ -16,7 +16,7 @@ namespace plenth::test
 struct Ebur128Reference
 {
     Ebur128Reference (int channels, double sampleRate)
-        : state (ebur128_init ((unsigned) channels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M),
+        : state (ebur128_init ((unsigned) channels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M | EBUR128_MODE_LRA),
                  &destroy)
     {
     }
@@ -34,6 +34,7 @@ struct Ebur128Reference
     double integrated() { return read (ebur128_loudness_global); }
     double momentary() { return read (ebur128_loudness_momentary); }
     double shortTerm() { return read (ebur128_loudness_shortterm); }
+    double loudnessRange() { return read (ebur128_loudness_range); }
 
 private:
     static void destroy (ebur128_state* s) { ebur128_destroy (&s); }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -33,6 +35,12 @@ namespace
             case SF_FORMAT_FLOAT:
             case SF_FORMAT_DOUBLE:
                 return Samples::float32;
+            case SF_FORMAT_MPEG_LAYER_I:
+            case SF_FORMAT_MPEG_LAYER_II:
+            case SF_FORMAT_MPEG_LAYER_III:
+            case SF_FORMAT_VORBIS:
+            case SF_FORMAT_OPUS: // decoded to more than 16 bits' worth
+                return Samples::pcm24;
             default: // 8 and 16 bits, and the telephone and ADPCM codings, which are narrower
                 return Samples::pcm16;
         }
@@ -128,6 +136,16 @@ std::string OutputFormat::description() const
     return container == Container::mp3 ? "MP3, 320 kbit/s" : "Ogg Vorbis, quality 8";
 }
 
+std::string OutputFormat::refusesRate (double sampleRate) const
+{
+    constexpr double mpegRates[] = { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 };
+    if (container != Container::mp3 || std::find (std::begin (mpegRates), std::end (mpegRates), sampleRate) != std::end (mpegRates))
+        return {};
+    char text[160];
+    std::snprintf (text, sizeof text, "%s cannot hold %g Hz (MP3 holds 8 to 48 kHz; --rate converts)", description().c_str(), sampleRate);
+    return text;
+}
+
 OutputFormat chooseFormat (FormatChoice choice, int inputFormat)
 {
     const int major = inputFormat & SF_FORMAT_TYPEMASK, subtype = inputFormat & SF_FORMAT_SUBMASK;
@@ -174,9 +192,11 @@ std::optional<BroadcastChunk> readBroadcastChunk (const std::string& path)
     SF_BROADCAST_INFO_VAR (16384) chunk {};
     if (sf_command (file.get(), SFC_GET_BROADCAST_INFO, &chunk, sizeof chunk) != SF_TRUE)
         return std::nullopt;
+    // libsndfile takes back only as much as the chunk holds, and never less than its fixed form
+    const size_t size = std::clamp (offsetof (SF_BROADCAST_INFO, coding_history) + chunk.coding_history_size, sizeof (SF_BROADCAST_INFO), sizeof chunk);
     BroadcastChunk kept;
-    kept.bytes.resize (sizeof chunk);
-    std::memcpy (kept.bytes.data(), &chunk, sizeof chunk);
+    kept.bytes.resize (size);
+    std::memcpy (kept.bytes.data(), &chunk, size);
     return kept;
 }
 
@@ -202,12 +222,8 @@ std::unique_ptr<AudioWriter> AudioWriter::create (const std::filesystem::path& p
     info.samplerate = (int) sampleRate;
     info.channels = numChannels;
     info.format = containerFor (format, frames * numChannels * bitsOf (format.samples) / 8) | subtypeFor (format);
-    if (sf_format_check (&info) == SF_FALSE)
-    {
-        error = format.description() + " cannot hold " + std::to_string (info.samplerate) + " Hz"
-                + (format.container == Container::mp3 ? " (MP3 holds 8 to 48 kHz; --rate converts)" : "");
+    if (error = format.refusesRate (sampleRate); ! error.empty())
         return nullptr;
-    }
     Handle handle (sf_open (path.c_str(), SFM_WRITE, &info));
     if (handle == nullptr)
     {

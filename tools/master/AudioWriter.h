@@ -44,6 +44,8 @@ struct OutputFormat
     const char* extension() const;
     /** A few words for people: "16-bit FLAC", "32-bit float WAV", "MP3, 320 kbit/s". */
     std::string description() const;
+    /** Why a file of this format cannot hold this sample rate, or nothing if it can. */
+    std::string refusesRate (double sampleRate) const;
     bool operator== (const OutputFormat& other) const { return container == other.container && samples == other.samples; }
 };
 

@@ -243,6 +243,8 @@ namespace
                 return false;
             if (! track.failed())
                 track.source = openInput (report);
+            if (! track.failed())
+                report.error = track.planned.format.refusesRate (track.source->sampleRate());
             // most formats know their length: a file too short is refused before it is played
             if (! track.failed())
                 report.error = tooShort (track.source->expectedFrames(), track.source->sampleRate());

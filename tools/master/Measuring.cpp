@@ -13,6 +13,16 @@ namespace
 
     double lufsToPower (double lufs) { return std::pow (10.0, (lufs + 0.691) / 10.0); }
     double powerToLufs (double power) { return -0.691 + 10.0 * std::log10 (power); }
+    /** The short-term loudness of the 3 s windows that end on each whole second, as EBU meters
+        such as libebur128 and ffmpeg's take them for the loudness range. */
+    std::vector<double> rangeBlocks (const std::vector<double>& everyHop)
+    {
+        const auto hopsPerSecond = (size_t) std::lround (1.0 / Measurement::shortTermHopSeconds);
+        std::vector<double> blocks;
+        for (size_t hop = hopsPerSecond - 1; hop < everyHop.size(); hop += hopsPerSecond)
+            blocks.push_back (everyHop[hop]);
+        return blocks;
+    }
 } // namespace
 
 double loudnessRange (const std::vector<double>& shortTermLufs)
@@ -87,7 +97,7 @@ Measurement Measuring::result() const
     for (double shortTerm : r.shortTerm)
         r.maxShortTerm = std::max (r.maxShortTerm, shortTerm);
     r.integrated = meter.integrated();
-    r.loudnessRange = loudnessRange (r.shortTerm);
+    r.loudnessRange = loudnessRange (rangeBlocks (m.shortTerm));
     r.truePeak = NoLoudness;
     for (size_t ch = 0; ch < r.channelTruePeaks.size(); ++ch)
     {

@@ -29,8 +29,8 @@ struct Measurement
 };
 
 /** The loudness range of short-term loudness values after EBU Tech 3342: of those above
-    -70 LUFS and above their mean less 20 LU, the 95th percentile less the 10th. NoLoudness
-    when no value passes the gates. */
+    -70 LUFS and above their mean less 20 LU, the 95th percentile less the 10th (each the
+    nearest value). NoLoudness when no value passes the gates. */
 double loudnessRange (const std::vector<double>& shortTermLufs);
 
 /** Measures a track as it streams past, a block at a time. */

@@ -1,0 +1,127 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#include "master/Plan.h"
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace plenth::master;
+
+namespace
+{
+Options optionsFrom (std::vector<std::string> arguments)
+{
+    std::string error;
+    arguments.push_back ("unused.wav");
+    auto options = parseOptions (arguments, error);
+    EXPECT_TRUE (options.has_value()) << error;
+    return options.value_or (Options {});
+}
+
+constexpr int floatWavInput = SF_FORMAT_WAV | SF_FORMAT_FLOAT, flac16Input = SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+              aiff24Input = SF_FORMAT_AIFF | SF_FORMAT_PCM_24, mp3Input = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+
+/** What was found: a named file and a folder's tree. */
+const FoundInputs found { { { "named.wav", "", floatWavInput },
+                            { "music/a.flac", ".", flac16Input },
+                            { "music/x/b.aiff", "x", aiff24Input },
+                            { "music/x/y/c.mp3", "x/y", mp3Input } },
+                          2 };
+
+Plan planOf (const std::vector<std::string>& arguments, const std::set<std::string>& existing = {})
+{
+    return planRun (optionsFrom (arguments), found, [&] (const std::string& path)
+                    { return existing.count (path) > 0; });
+}
+
+std::vector<std::string> outputsOf (const Plan& plan)
+{
+    std::vector<std::string> outputs;
+    for (const auto& file : plan.files)
+        outputs.push_back (file.output);
+    return outputs;
+}
+} // namespace
+
+TEST (Plan, OutputsMirrorTheTreeInTheFormatChosen)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::vector<std::string> outputs;
+    } cases[] = {
+        { {}, { "named.plenth-streaming.wav", "music/a.plenth-streaming.wav", "music/x/b.plenth-streaming.wav", "music/x/y/c.plenth-streaming.wav" } },
+        { { "-o", "out", "--seed", "club" }, { "out/named.plenth-club.wav", "out/a.plenth-club.wav", "out/x/b.plenth-club.wav", "out/x/y/c.plenth-club.wav" } },
+        { { "-o", "out", "--format", "same" }, { "out/named.plenth-streaming.wav", "out/a.plenth-streaming.flac", "out/x/b.plenth-streaming.aiff", "out/x/y/c.plenth-streaming.mp3" } },
+        { { "--format", "ogg" }, { "named.plenth-streaming.ogg", "music/a.plenth-streaming.ogg", "music/x/b.plenth-streaming.ogg", "music/x/y/c.plenth-streaming.ogg" } },
+        { { "--analyze" }, { "", "", "", "" } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto plan = planOf (c.arguments);
+        EXPECT_EQ (outputsOf (plan), c.outputs) << ::testing::PrintToString (c.arguments);
+        EXPECT_EQ (plan.notAudio, 2);
+    }
+}
+
+TEST (Plan, ChoosesEachFormatFromTheInputs)
+{
+    using C = OutputFormat::Container;
+    using S = OutputFormat::Samples;
+    const struct
+    {
+        FormatChoice choice;
+        int input;
+        OutputFormat expected;
+    } cases[] = {
+        { FormatChoice::float32, flac16Input, { C::wav, S::float32 } },
+        { FormatChoice::pcm16, floatWavInput, { C::wav, S::pcm16 } },
+        { FormatChoice::pcm24, flac16Input, { C::wav, S::pcm24 } },
+        { FormatChoice::flac, flac16Input, { C::flac, S::pcm16 } },
+        { FormatChoice::flac, floatWavInput, { C::flac, S::pcm24 } },
+        { FormatChoice::flac, mp3Input, { C::flac, S::pcm24 } },
+        { FormatChoice::mp3, floatWavInput, { C::mp3, S::lossy } },
+        { FormatChoice::same, SF_FORMAT_WAV | SF_FORMAT_PCM_16, { C::wav, S::pcm16 } },
+        { FormatChoice::same, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, { C::wav, S::pcm16 } },
+        { FormatChoice::same, SF_FORMAT_W64 | SF_FORMAT_PCM_32, { C::wav, S::float32 } },
+        { FormatChoice::same, aiff24Input, { C::aiff, S::pcm24 } },
+        { FormatChoice::same, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, { C::flac, S::pcm24 } },
+        { FormatChoice::same, mp3Input, { C::mp3, S::lossy } },
+        { FormatChoice::same, SF_FORMAT_OGG | SF_FORMAT_OPUS, { C::ogg, S::lossy } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (chooseFormat (c.choice, c.input), c.expected) << "--format " << formatOptionName (c.choice) << " of 0x" << std::hex << c.input;
+}
+
+TEST (Plan, RefusesCollisionsAndOutputsThatExistUnlessToldWhatToDo)
+{
+    // two inputs, one output: the second is refused whatever else is asked
+    const FoundInputs twins { { { "song.wav", "", floatWavInput }, { "song.flac", "", flac16Input } }, 0 };
+    const auto collision = planRun (optionsFrom ({}), twins, [] (const std::string&)
+                                    { return false; });
+    EXPECT_EQ (collision.files[0].refusal, "");
+    EXPECT_EQ (collision.files[1].refusal, "its output song.plenth-streaming.wav is another input's as well");
+
+    const std::set<std::string> existing { "music/a.plenth-streaming.wav" };
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string refusal;
+        bool skip;
+    } cases[] = {
+        { {}, "music/a.plenth-streaming.wav exists; use --force to replace it", false },
+        { { "--force" }, "", false },
+        { { "--skip-existing" }, "", true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto plan = planOf (c.arguments, existing);
+        EXPECT_EQ (plan.files[1].refusal, c.refusal) << ::testing::PrintToString (c.arguments);
+        EXPECT_EQ (plan.files[1].skip, c.skip) << ::testing::PrintToString (c.arguments);
+        for (size_t i : { 0u, 2u, 3u })
+            EXPECT_TRUE (plan.files[i].refusal.empty() && ! plan.files[i].skip) << plan.files[i].input;
+    }
+}
