@@ -177,6 +177,7 @@ public:
         std::fill (std::begin (left), std::end (left), 0.0f);
         std::fill (std::begin (right), std::end (right), 0.0f);
         runLength = 0;
+        silentRight = history;
     }
 
     /** Takes n (1 to maxRun) new samples of each channel; a null channel is silence. */
@@ -191,6 +192,7 @@ public:
             left[history + i] = newLeft[i];
             right[history + i] = newRight != nullptr ? newRight[i] : 0.0f;
         }
+        silentRight = newRight != nullptr ? 0 : std::min (silentRight + n, history + maxRun);
 
         // every segment of the run lies in windows within these samples
         bound = largestMagnitude (left, right, history + n) * boundGain;
@@ -207,7 +209,9 @@ public:
         // before it, one earlier, gives the point a quarter sample before its segment.
         std::fill (peaks, peaks + runLength, 0.0f);
         tpRaiseRunPeaks (left + 1, runLength, peaks);
-        tpRaiseRunPeaks (right + 1, runLength, peaks);
+        // a channel that has been silence for the whole window (a mono stream's) raises nothing
+        if (silentRight < history + runLength)
+            tpRaiseRunPeaks (right + 1, runLength, peaks);
     }
 
     /** The peak of new sample i's segment over both channels, after interpolate(). */
@@ -221,6 +225,7 @@ private:
     float bound = 0.0f;
     float boundGain;
     int runLength = 0;
+    int silentRight = history; // samples of the right channel that were silence, newest last
 };
 
 /** True-peak level in dBTP of samples start .. start+num-1 (num < 0: to the end) of all

@@ -44,9 +44,7 @@ juce::String path (const juce::File& file) { return file.getFullPathName(); }
 master::Tags someTags()
 {
     master::Tags tags;
-    tags.words = { { "TITLE", { "Ünder the Mäple" } }, { "ARTIST", { "Kovarin Trio" } }, { "ALBUM", { "Seeds" } },
-                   { "ALBUMARTIST", { "Kovarin" } }, { "TRACKNUMBER", { "3/9" } }, { "DISCNUMBER", { "1/2" } },
-                   { "DATE", { "2026" } }, { "GENRE", { "Jazz" } }, { "COMMENT", { "kept with care" } } };
+    tags.words = { { "TITLE", { "Ünder the Mäple" } }, { "ARTIST", { "Kovarin Trio" } }, { "ALBUM", { "Seeds" } }, { "ALBUMARTIST", { "Kovarin" } }, { "TRACKNUMBER", { "3/9" } }, { "DISCNUMBER", { "1/2" } }, { "DATE", { "2026" } }, { "GENRE", { "Jazz" } }, { "COMMENT", { "kept with care" } } };
     master::Tags::Picture cover;
     cover.mimeType = "image/png";
     cover.description = "front";
@@ -137,7 +135,8 @@ TEST (PlenthMaster, WritesEachFormatThatIsAskedFor)
         const auto out = folder / "out";
         out.deleteRecursively();
         const auto run = runMaster ({ "--format", c.format, "-o", path (out), path (folder / c.input) });
-        ASSERT_EQ (run.exitCode, 0) << c.format << " " << c.input << "\n" << run.output;
+        ASSERT_EQ (run.exitCode, 0) << c.format << " " << c.input << "\n"
+                                    << run.output;
         const auto info = infoOf (out.getChildFile (c.output));
         EXPECT_EQ (info.format, c.sndfileFormat) << c.format << " " << c.input << ": 0x" << std::hex << info.format;
         EXPECT_EQ (info.samplerate, (int) rate) << c.output;

@@ -190,7 +190,10 @@ TEST (ProgressBoard, ARedrawAfterTheTerminalNarrowedClimbsEveryRowItsLinesWrappe
     char* text = nullptr;
     size_t size = 0;
     std::FILE* screen = open_memstream (&text, &size);
-    ProgressBoard board (true, [&] { return columns; }, screen);
+    ProgressBoard board (
+        true, [&]
+        { return columns; },
+        screen);
     const int line = board.add (std::string (70, 'a'));
     board.show (line, "learning", 0.5); // one line 70 + 20 wide: cut to 79 columns
     std::fflush (screen);

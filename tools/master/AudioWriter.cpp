@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -83,7 +83,8 @@ namespace
         return needs64Bits ? SF_FORMAT_RF64 : SF_FORMAT_WAV;
     }
 
-    int bitsOf (Samples samples) { return samples == Samples::pcm16 ? 16 : samples == Samples::pcm24 ? 24 : 32; }
+    int bitsOf (Samples samples) { return samples == Samples::pcm16 ? 16 : samples == Samples::pcm24 ? 24
+                                                                                                     : 32; }
 
     /** Sets the encoders: MP3 at a constant 320 kbit/s, Vorbis near its top quality. */
     bool setLossyQuality (SNDFILE* file, const OutputFormat& format)
@@ -189,7 +190,8 @@ std::optional<BroadcastChunk> readBroadcastChunk (const std::string& path)
     const Handle file (sf_open (path.c_str(), SFM_READ, &info));
     if (file == nullptr)
         return std::nullopt;
-    SF_BROADCAST_INFO_VAR (16384) chunk {};
+    SF_BROADCAST_INFO_VAR (16384)
+    chunk {};
     if (sf_command (file.get(), SFC_GET_BROADCAST_INFO, &chunk, sizeof chunk) != SF_TRUE)
         return std::nullopt;
     // libsndfile takes back only as much as the chunk holds, and never less than its fixed form

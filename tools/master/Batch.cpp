@@ -6,7 +6,6 @@
 #include "Resampling.h"
 #include "Tags.h"
 
-
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -137,15 +136,15 @@ namespace
                                {
                                    auto& report = track.report;
                                    Measuring measuring (track.source->sampleRate(), track.source->numChannels());
-                                   const auto damaged = withProgress (report.input, [&] (const Progress& progress)
-                                                                      { return measure (*track.source, measuring, progress, report.error); });
+                                   const auto heard = withProgress (report.input, [&] (const Progress& progress)
+                                                                    { return measure (*track.source, measuring, progress, report.error); });
                                    track.source.reset();
-                                   if (damaged)
+                                   if (heard)
                                    {
-                                       warnAboutDamage (report, *damaged);
+                                       warnAboutDamage (report, heard->damagedSamples);
                                        report.before = measuring.result();
                                        std::vector<double>().swap (report.before.shortTerm);
-                                       report.mastered = true;
+                                       report.mastered = ! track.failed(); // --strict refuses damage
                                    }
                                }
                                inOrder.finish ((size_t) i);
@@ -292,7 +291,8 @@ namespace
             if (decoded == nullptr)
                 return false;
             Measuring measuring (decoded->sampleRate(), decoded->numChannels());
-            if (! measure (*decoded, measuring, [] (const char*, double) {}, error))
+            if (! measure (
+                    *decoded, measuring, [] (const char*, double) {}, error))
                 return false;
             const auto again = measuring.result();
             after.truePeak = again.truePeak;

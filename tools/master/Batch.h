@@ -19,8 +19,8 @@ namespace plenth::master
 struct FileReport
 {
     std::string input, output;
-    std::string format;  // the output's, for people
-    std::string error;   // why it was not mastered (or measured)
+    std::string format; // the output's, for people
+    std::string error;  // why it was not mastered (or measured)
     std::vector<std::string> warnings;
     Measurement before, after; // with --analyze, before only
     double learnedGainDb = 0.0;

@@ -77,8 +77,7 @@ int main (int argc, char** argv)
     const auto plan = planRun (*options, findInputs (options->inputs), [] (const std::string& path)
                                {
                                    std::error_code ec;
-                                   return fs::exists (path, ec);
-                               });
+                                   return fs::exists (path, ec); });
     const auto report = runPlan (plan, *options, board,
                                  [&] (const FileReport& file)
                                  {

@@ -91,6 +91,31 @@ namespace
             damaged += plenth::silenceDamagedSamples (chunk.getWritePointer (ch), frames);
         return damaged;
     }
+
+    /** Reads the source from its start, damaged samples silenced and counted, measures each
+        chunk and hands it to use. */
+    std::optional<Listening> hear (SampleSource& source, Measuring& measuring, const char* stage, const Progress& progress,
+                                   const std::function<void (juce::AudioBuffer<float>&, int frames)>& use, std::string& error)
+    {
+        juce::AudioBuffer<float> chunk (source.numChannels(), framesPerRead);
+        Listening heard;
+        PassProgress pass (progress, stage, source.expectedFrames());
+        const bool read = stream (
+            source, 0, chunk,
+            [&] (int frames)
+            {
+                heard.damagedSamples += silenceDamagedSamples (chunk, frames);
+                measuring.add (chunk, frames);
+                use (chunk, frames);
+                heard.frames += frames;
+                pass.advance (frames);
+            },
+            error);
+        if (! read)
+            return std::nullopt;
+        pass.finish();
+        return heard;
+    }
 } // namespace
 
 void prepareFor (Engine& engine, const SampleSource& source)
@@ -104,44 +129,16 @@ std::optional<Listening> listen (SampleSource& source, Engine& engine, const Set
     juce::ScopedNoDenormals noDenormals;
     engine.setLimiterCeiling (settings.ceiling);
     const Params params = settings.params();
-    juce::AudioBuffer<float> chunk (source.numChannels(), framesPerRead);
-    Listening heard;
-    PassProgress pass (progress, "learning", source.expectedFrames());
-    const bool read = stream (
-        source, 0, chunk,
-        [&] (int frames)
-        {
-            heard.damagedSamples += silenceDamagedSamples (chunk, frames);
-            before.add (chunk, frames);
-            engine.listen (chunk, frames, params, hostBlockSize);
-            heard.frames += frames;
-            pass.advance (frames);
-        },
+    return hear (
+        source, before, "learning", progress, [&] (juce::AudioBuffer<float>& chunk, int frames)
+        { engine.listen (chunk, frames, params, hostBlockSize); },
         error);
-    if (! read)
-        return std::nullopt;
-    pass.finish();
-    return heard;
 }
 
-std::optional<std::int64_t> measure (SampleSource& source, Measuring& measuring, const Progress& progress, std::string& error)
+std::optional<Listening> measure (SampleSource& source, Measuring& measuring, const Progress& progress, std::string& error)
 {
-    juce::AudioBuffer<float> chunk (source.numChannels(), framesPerRead);
-    std::int64_t damaged = 0;
-    PassProgress pass (progress, "measuring", source.expectedFrames());
-    const bool read = stream (
-        source, 0, chunk,
-        [&] (int frames)
-        {
-            damaged += silenceDamagedSamples (chunk, frames);
-            measuring.add (chunk, frames);
-            pass.advance (frames);
-        },
-        error);
-    if (! read)
-        return std::nullopt;
-    pass.finish();
-    return damaged;
+    return hear (
+        source, measuring, "measuring", progress, [] (juce::AudioBuffer<float>&, int) {}, error);
 }
 
 bool masterInto (SampleSource& source, std::int64_t frames, Engine& engine, const Settings& settings, bool learn, SampleSink& sink,

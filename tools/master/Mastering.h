@@ -3,9 +3,9 @@
 #pragma once
 
 #include "AudioFiles.h"
-#include "Measuring.h"
 #include "Engine/Engine.h"
 #include "Engine/Seeds.h"
+#include "Measuring.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,10 +18,10 @@ namespace plenth::master
 /** The plug-in's controls, as the command line sets them. */
 struct Settings
 {
-    int seed = 0;                    // index into seeds()
-    float water = 1.0f;              // 0 .. 1.3
-    float sun = 0.0f;                // -1 .. 1
-    std::optional<double> target {}; // LUFS replacing the seed's loudness; the seed still voices the master
+    int seed = 0;                             // index into seeds()
+    float water = 1.0f;                       // 0 .. 1.3
+    float sun = 0.0f;                         // -1 .. 1
+    std::optional<double> target {};          // LUFS replacing the seed's loudness; the seed still voices the master
     float ceiling = TruePeakLimiter::ceiling; // the limiter's, linear
 
     /** The loudness the master aims for at 100 % Water. */
@@ -49,9 +49,9 @@ void prepareFor (Engine& engine, const SampleSource& source);
 std::optional<Listening> listen (SampleSource& source, Engine& engine, const Settings& settings, Measuring& before, const Progress& progress,
                                  std::string& error);
 
-/** Measures the source from its start without mastering it; damaged samples are counted
-    and measured as silence. Returns the number damaged, or nothing on a read error. */
-std::optional<std::int64_t> measure (SampleSource& source, Measuring& measuring, const Progress& progress, std::string& error);
+/** Measures the source from its start without mastering it, damaged samples counted and
+    measured as silence; nothing on a read error. */
+std::optional<Listening> measure (SampleSource& source, Measuring& measuring, const Progress& progress, std::string& error);
 
 /** The second pass: the source's frames from its start again through engine, then the
     engine's latency in silence. What comes out, in time with the input and as long, goes to

@@ -33,8 +33,15 @@ namespace
     {
         const char* name;
         FormatChoice choice;
-    } formats[] = { { "float", FormatChoice::float32 }, { "24", FormatChoice::pcm24 }, { "16", FormatChoice::pcm16 }, { "flac", FormatChoice::flac },
-                    { "mp3", FormatChoice::mp3 },       { "ogg", FormatChoice::ogg },    { "same", FormatChoice::same } };
+    } formats[] = {
+        { "float", FormatChoice::float32 },
+        { "24", FormatChoice::pcm24 },
+        { "16", FormatChoice::pcm16 },
+        { "flac", FormatChoice::flac },
+        { "mp3", FormatChoice::mp3 },
+        { "ogg", FormatChoice::ogg },
+        { "same", FormatChoice::same },
+    };
 
     /** Options that take no value. */
     constexpr struct
@@ -42,11 +49,17 @@ namespace
         const char* name;
         bool Options::*flag;
         bool value;
-    } flags[] = { { "--help", &Options::help, true },       { "-h", &Options::help, true },
-                  { "--version", &Options::version, true }, { "--force", &Options::force, true },
-                  { "--strict", &Options::strict, true },   { "--album", &Options::album, true },
-                  { "--analyze", &Options::analyze, true }, { "--skip-existing", &Options::skipExisting, true },
-                  { "--no-tags", &Options::tags, false } };
+    } flags[] = {
+        { "--help", &Options::help, true },
+        { "-h", &Options::help, true },
+        { "--version", &Options::version, true },
+        { "--force", &Options::force, true },
+        { "--strict", &Options::strict, true },
+        { "--album", &Options::album, true },
+        { "--analyze", &Options::analyze, true },
+        { "--skip-existing", &Options::skipExisting, true },
+        { "--no-tags", &Options::tags, false },
+    };
 
     /** A number within [low, high], or nothing. */
     std::optional<double> parseNumber (const std::string& text, double low, double high)
@@ -79,7 +92,7 @@ namespace
         std::string text;
         for (size_t i = 0; i < parts.size(); ++i)
             text += (i == 0 ? "" : i + 1 == parts.size() ? lastSeparator
-                                                          : separator)
+                                                         : separator)
                     + parts[i];
         return text;
     }
@@ -120,11 +133,6 @@ namespace
         for (const auto& format : formats)
             names.push_back (format.name);
         return joined (names, separator, lastSeparator);
-    }
-
-    std::string percentRange (const Control& control)
-    {
-        return "a percentage from " + number (control.low) + " to " + number (control.high);
     }
 } // namespace
 
@@ -206,6 +214,19 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
             error = "option " + argument + " needs a value";
             return std::nullopt;
         };
+        // the option's value as a number within range, or nothing and why: "--x must be what
+        // from low to high unit, not 'text'"
+        const auto numberIn = [&] (Range range, const char* what, const char* unit, bool whole = false) -> std::optional<double>
+        {
+            const auto text = value();
+            if (! text)
+                return std::nullopt;
+            const auto parsed = parseNumber (*text, range.low, range.high);
+            if (parsed && (! whole || *parsed == std::floor (*parsed)))
+                return parsed;
+            error = argument + " must be " + what + " from " + number (range.low) + " to " + number (range.high) + unit + ", not '" + *text + "'";
+            return std::nullopt;
+        };
 
         const auto flag = std::find_if (std::begin (flags), std::end (flags), [&] (const auto& f)
                                         { return argument == f.name; });
@@ -233,67 +254,37 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
         {
             const bool isWater = argument == "--water";
             const Control& control = isWater ? controls::water : controls::sun;
-            const auto text = value();
-            if (! text)
-                return std::nullopt;
-            const auto percent = parseNumber (*text, control.low, control.high);
+            const auto percent = numberIn ({ control.low, control.high }, "a percentage", "");
             if (! percent)
-            {
-                error = argument + " must be " + percentRange (control) + ", not '" + *text + "'";
                 return std::nullopt;
-            }
             (isWater ? options.settings.water : options.settings.sun) = (float) (*percent / 100.0);
         }
         else if (argument == "--target")
         {
-            const auto text = value();
-            if (! text)
-                return std::nullopt;
-            const auto lufs = parseNumber (*text, targetRange.low, targetRange.high);
+            const auto lufs = numberIn (targetRange, "a loudness", " LUFS");
             if (! lufs)
-            {
-                error = "--target must be a loudness from " + number (targetRange.low) + " to " + number (targetRange.high) + " LUFS, not '" + *text + "'";
                 return std::nullopt;
-            }
             options.settings.target = *lufs;
         }
         else if (argument == "--ceiling")
         {
-            const auto text = value();
-            if (! text)
-                return std::nullopt;
-            const auto dbtp = parseNumber (*text, ceilingRange.low, ceilingRange.high);
+            const auto dbtp = numberIn (ceilingRange, "a level", " dBTP");
             if (! dbtp)
-            {
-                error = "--ceiling must be a level from " + number (ceilingRange.low) + " to " + number (ceilingRange.high) + " dBTP, not '" + *text + "'";
                 return std::nullopt;
-            }
             options.settings.ceiling = (float) std::pow (10.0, *dbtp / 20.0);
         }
         else if (argument == "--rate")
         {
-            const auto text = value();
-            if (! text)
+            const auto hz = numberIn (rateRange, "a whole number of Hz", "", true);
+            if (! hz)
                 return std::nullopt;
-            const auto hz = parseNumber (*text, rateRange.low, rateRange.high);
-            if (! hz || *hz != std::floor (*hz))
-            {
-                error = "--rate must be a whole number of Hz from " + number (rateRange.low) + " to " + number (rateRange.high) + ", not '" + *text + "'";
-                return std::nullopt;
-            }
             options.rate = (int) *hz;
         }
         else if (argument == "-j" || argument == "--jobs")
         {
-            const auto text = value();
-            if (! text)
+            const auto jobs = numberIn ({ 1.0, maxJobs }, "a whole number", "", true);
+            if (! jobs)
                 return std::nullopt;
-            const auto jobs = parseNumber (*text, 1.0, maxJobs);
-            if (! jobs || *jobs != std::floor (*jobs))
-            {
-                error = argument + " must be a whole number from 1 to " + std::to_string ((int) maxJobs) + ", not '" + *text + "'";
-                return std::nullopt;
-            }
             options.jobs = (int) *jobs;
         }
         else if (argument == "--json")

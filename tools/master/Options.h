@@ -22,11 +22,11 @@ struct Options
     int jobs = 0;             // files mastered at once; 0: one per core
     int rate = 0;             // Hz to convert to before mastering; 0: the input's
     bool album = false;       // learn once over all inputs, master each from that
-    bool analyze = false; // measure only, write nothing
+    bool analyze = false;     // measure only, write nothing
     bool force = false;
     bool skipExisting = false; // pass over inputs whose output exists
     bool tags = true;          // carry tags, cover art and the bext chunk over
-    bool strict = false; // refuse a file with damaged samples
+    bool strict = false;       // refuse a file with damaged samples
     bool help = false;
     bool version = false;
     std::vector<std::string> inputs;
