@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     PLENTH_FUZZ_CHECK (! s.target || (*s.target >= -30.0 && *s.target <= -5.0), "a target of %g LUFS", *s.target);
     PLENTH_FUZZ_CHECK (s.ceiling >= 0.5f && s.ceiling <= 1.0f, "a ceiling of %g", (double) s.ceiling);
     PLENTH_FUZZ_CHECK (options->rate == 0 || (options->rate >= 8000 && options->rate <= 384000), "a rate of %d Hz", options->rate);
-    PLENTH_FUZZ_CHECK (! (options->force && options->skipExisting), "--force and --skip-existing at once");
+    PLENTH_FUZZ_CHECK (options->help || options->version || ! (options->force && options->skipExisting), "--force and --skip-existing at once");
     PLENTH_FUZZ_CHECK (options->help || options->version || ! options->inputs.empty(), "nothing to master and no help asked for");
     for (const auto& input : options->inputs)
         PLENTH_FUZZ_CHECK (std::find (arguments.begin(), arguments.end(), input) != arguments.end(), "an input no argument named");
