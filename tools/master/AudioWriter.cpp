@@ -247,21 +247,23 @@ std::unique_ptr<AudioWriter> AudioWriter::create (const std::filesystem::path& p
 
 bool AudioWriter::write (const juce::AudioBuffer<float>& block, int start, int frames, std::string& error)
 {
-    const bool wrote = format.isInteger() && format.dither ? writeDithered (block, start, frames) : [&]
-    {
-        const int channels = block.getNumChannels();
-        interleaved.resize ((size_t) (frames * channels));
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const float* in = block.getReadPointer (ch, start);
-            for (int i = 0; i < frames; ++i)
-                interleaved[(size_t) (i * channels + ch)] = in[i];
-        }
-        return sf_writef_float (file->handle.get(), interleaved.data(), frames) == frames;
-    }();
+    const bool wrote = format.isInteger() && format.dither ? writeDithered (block, start, frames) : writeAsIs (block, start, frames);
     if (! wrote)
         error = "cannot write " + path.string() + ": " + sf_strerror (file->handle.get());
     return wrote;
+}
+
+bool AudioWriter::writeAsIs (const juce::AudioBuffer<float>& block, int start, int frames)
+{
+    const int channels = block.getNumChannels();
+    interleaved.resize ((size_t) (frames * channels));
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* in = block.getReadPointer (ch, start);
+        for (int i = 0; i < frames; ++i)
+            interleaved[(size_t) (i * channels + ch)] = in[i];
+    }
+    return sf_writef_float (file->handle.get(), interleaved.data(), frames) == frames;
 }
 
 bool AudioWriter::writeDithered (const juce::AudioBuffer<float>& block, int start, int frames)

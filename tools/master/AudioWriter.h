@@ -93,6 +93,8 @@ public:
 private:
     struct File;
     AudioWriter (std::unique_ptr<File>, std::filesystem::path, const OutputFormat&, int numChannels);
+    /** Float samples, converted by libsndfile for the file's format. */
+    bool writeAsIs (const juce::AudioBuffer<float>& block, int start, int frames);
     bool writeDithered (const juce::AudioBuffer<float>& block, int start, int frames);
 
     std::unique_ptr<File> file;

@@ -116,9 +116,10 @@ Plan planRun (const Options& options, const FoundInputs& found, const std::funct
         {
             if (path.empty() || ! file.refusal.empty() || file.skip)
                 continue;
-            if (! written.insert (normalised (path)).second)
+            const auto where = normalised (path);
+            if (! written.insert (where).second)
                 file.refusal = "its output " + path + " is another input's as well";
-            else if (normalised (path) == normalised (input.path))
+            else if (where == normalised (input.path))
                 file.refusal = "the output " + path + " would overwrite the input";
             else if (exists (path) && options.skipExisting && path == file.output)
                 file.skip = true;
