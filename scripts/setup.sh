@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 # make: GCC's link-time optimisation runs its parallel jobs through it (without it, serially)
 packages=(cmake ninja-build g++ make pkg-config ccache git ca-certificates help2man
-          juce-modules-source juce-tools libsndfile1-dev libtag1-dev libsoxr-dev
+          juce-modules-source juce-tools libsndfile1-dev libtag1-dev libsoxr-dev libcli11-dev
           libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
           libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev)
 for mode in "$@"; do

@@ -35,6 +35,11 @@ public:
         signal path and the meters afresh, learning going on from what was learned before.
         Allocates: not on the audio thread. */
     void prepare (double sampleRate, int maxBlockSize, int numChannels);
+    /** Prepares for the same programme going on at another rate or channel count (the next
+        track of an album): unlike prepare, everything learned survives whole, the loudness
+        blocks heard, the loss and its memory, the programme's loss, as if the stream had gone
+        on. Allocates: not on the audio thread. */
+    void continueIn (double sampleRate, int maxBlockSize, int numChannels);
     /** Clears the signal path; keeps the meters, the smoothed controls and what was learned. */
     void reset() noexcept;
     /** Restarts learning from l. Audio thread. */

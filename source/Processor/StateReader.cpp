@@ -13,28 +13,53 @@ namespace
     // deeper than the format goes (a root holding parameters), with room for what a newer
     // version may add; a damaged block cannot take the reader deeper than this
     constexpr int deepestElement = 8;
+    // far more than any version writes (the root has six); the check for a repeated name
+    // compares with each kept one, so this also bounds the time a damaged block takes
+    constexpr size_t mostAttributes = 64;
 
     std::uint32_t littleEndian32 (const unsigned char* bytes)
     {
         return (std::uint32_t) bytes[0] | (std::uint32_t) bytes[1] << 8 | (std::uint32_t) bytes[2] << 16 | (std::uint32_t) bytes[3] << 24;
     }
 
-    /** Every lead byte followed by as many continuation bytes as it announces. */
+    /** Strict UTF-8, as JUCE writes back only what it is: every character in its shortest
+        form, no surrogate halves, nothing past U+10FFFF. Anything else would load as a
+        character that saves as a reference this reader refuses. */
     bool isUtf8 (std::string_view text)
     {
         for (size_t i = 0; i < text.size();)
         {
             const auto lead = (unsigned char) text[i++];
-            const int following = lead < 0x80 ? 0 : lead < 0xc0 ? -1
-                                                : lead < 0xe0   ? 1
-                                                : lead < 0xf0   ? 2
-                                                : lead < 0xf8   ? 3
-                                                                : -1;
-            if (following < 0 || text.size() - i < (size_t) following)
+            if (lead < 0x80)
+                continue;
+            // the range of the first continuation byte is what rules out overlong forms,
+            // surrogates and code points past U+10FFFF
+            int following = 0;
+            unsigned char low = 0x80, high = 0xbf;
+            if (lead >= 0xc2 && lead <= 0xdf)
+                following = 1;
+            else if (lead >= 0xe0 && lead <= 0xef)
+            {
+                following = 2;
+                low = lead == 0xe0 ? 0xa0 : 0x80;
+                high = lead == 0xed ? 0x9f : 0xbf;
+            }
+            else if (lead >= 0xf0 && lead <= 0xf4)
+            {
+                following = 3;
+                low = lead == 0xf0 ? 0x90 : 0x80;
+                high = lead == 0xf4 ? 0x8f : 0xbf;
+            }
+            else
                 return false;
-            for (int n = 0; n < following; ++n)
-                if (((unsigned char) text[i++] & 0xc0) != 0x80)
+            if (text.size() - i < (size_t) following)
+                return false;
+            for (int n = 0; n < following; ++n, low = 0x80, high = 0xbf)
+            {
+                const auto c = (unsigned char) text[i++];
+                if (c < low || c > high)
                     return false;
+            }
         }
         return true;
     }
@@ -179,7 +204,7 @@ namespace
             something (false after "/>"), or nothing for a fault. */
         std::optional<bool> attributes (Attributes* kept)
         {
-            for (;;)
+            for (size_t count = 0;;)
             {
                 const size_t before = at;
                 skipSpace();
@@ -200,6 +225,8 @@ namespace
                 skipSpace();
                 auto value = quoted();
                 if (! value)
+                    return std::nullopt;
+                if (++count > mostAttributes)
                     return std::nullopt;
                 const auto isNamed = [&] (const auto& a)
                 { return a.first == attributeName; };

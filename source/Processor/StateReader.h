@@ -33,11 +33,11 @@ struct Contents
     optional declaration, then the root element holding <PARAM .../> elements. Every byte is
     read here, and nothing is handed to a general parser.
 
-    The block is refused (nothing at all) unless the text is whole UTF-8 and well formed:
+    The block is refused (nothing at all) unless the text is whole, strict UTF-8 and well formed:
     every element closed by its own name (or the text cut short inside an end tag, which
     closes every element still open: what came before it loads), every attribute quoted, only the five named entities
     and numeric ones, no instruction after the declaration, no comment, CDATA or DOCTYPE, no
-    more than a few elements deep. Within a well-formed block what the format does not have is
+    more than a few elements deep, no more than 64 attributes on an element. Within a well-formed block what the format does not have is
     passed over: an element or attribute whose name is not ASCII, any element under the root
     other than PARAM, whatever a PARAM holds, text between elements, and a repeated attribute
     (the first counts). */

@@ -10,6 +10,7 @@
 #include "master/Options.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto& s = options->settings;
     PLENTH_FUZZ_CHECK (s.seed >= 0 && s.seed < (int) seeds().size(), "seed %d", s.seed);
     PLENTH_FUZZ_CHECK (s.water >= 0.0f && s.water <= (float) (controls::water.high / 100.0), "Water %g", (double) s.water);
-    PLENTH_FUZZ_CHECK (s.sun >= -1.0f && s.sun <= 1.0f, "Sun %g", (double) s.sun);
-    PLENTH_FUZZ_CHECK (! s.target || (*s.target >= -30.0 && *s.target <= -5.0), "a target of %g LUFS", *s.target);
-    PLENTH_FUZZ_CHECK (s.ceiling >= 0.5f && s.ceiling <= 1.0f, "a ceiling of %g", (double) s.ceiling);
-    PLENTH_FUZZ_CHECK (options->rate == 0 || (options->rate >= 8000 && options->rate <= 384000), "a rate of %d Hz", options->rate);
+    PLENTH_FUZZ_CHECK (s.sun >= (float) (controls::sun.low / 100.0) && s.sun <= (float) (controls::sun.high / 100.0), "Sun %g", (double) s.sun);
+    const auto within = [] (double value, master::Range range)
+    { return value >= range.low && value <= range.high; };
+    PLENTH_FUZZ_CHECK (! s.target || within (*s.target, master::targetRange), "a target of %g LUFS", *s.target);
+    // the ceiling is kept linear; its range is in dBTP, so compared there with a little room for rounding
+    PLENTH_FUZZ_CHECK (within (20.0 * std::log10 ((double) s.ceiling), { master::ceilingRange.low - 1e-5, master::ceilingRange.high + 1e-5 }),
+                       "a ceiling of %g", (double) s.ceiling);
+    PLENTH_FUZZ_CHECK (options->rate == 0 || within (options->rate, master::rateRange), "a rate of %d Hz", options->rate);
+    PLENTH_FUZZ_CHECK (options->jobs == 0 || within (options->jobs, master::jobsRange), "%d jobs", options->jobs);
     PLENTH_FUZZ_CHECK (options->help || options->version || ! (options->force && options->skipExisting), "--force and --skip-existing at once");
     PLENTH_FUZZ_CHECK (options->help || options->version || ! options->inputs.empty(), "nothing to master and no help asked for");
     for (const auto& input : options->inputs)

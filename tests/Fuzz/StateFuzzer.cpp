@@ -76,5 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         PLENTH_FUZZ_CHECK (again.getParameters()[i]->getValue() == p.getParameters()[i]->getValue(), "parameter %d comes back as %g, not %g", i,
                            (double) again.getParameters()[i]->getValue(), (double) p.getParameters()[i]->getValue());
     PLENTH_FUZZ_CHECK (again.windowSize() == p.windowSize(), "the window comes back at %d %%, not %d %%", again.windowSize(), p.windowSize());
+
+    // whatever the reader took, the writer writes so that the reader takes it again, with the
+    // same values: saved once more, the block reads as the same
+    if (savedState::read (loaded.getData(), loaded.getSize()))
+    {
+        const auto first = savedState::read (saved.getData(), saved.getSize());
+        PLENTH_FUZZ_CHECK (first.has_value(), "a block that loaded saved as one that does not load");
+        juce::MemoryBlock savedAgain;
+        again.getStateInformation (savedAgain);
+        const auto second = savedState::read (savedAgain.getData(), savedAgain.getSize());
+        PLENTH_FUZZ_CHECK (second.has_value() && second->root == first->root && second->parameters == first->parameters,
+                           "loaded and saved again, the block reads differently");
+    }
     return 0;
 }

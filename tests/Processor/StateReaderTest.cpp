@@ -44,6 +44,8 @@ TEST (StateReader, ReadsTheFormatAndPassesOverWhatItDoesNotHave)
           "learnedIn=-9.5 windowSize=150 | id=pl_water value=115.0" },
         { "no declaration, single quotes, spaces and line breaks", "<KOVPlenth a = 'x'>\n  <PARAM id='pl_sun' value='1'></PARAM >\n</KOVPlenth >\n",
           "a=x | id=pl_sun value=1" },
+        { "the largest characters of each length", "<KOVPlenth a=\"\x7f\xdf\xbf\xed\x9f\xbf\xef\xbf\xbf\xf4\x8f\xbf\xbf\"/>",
+          "a=\x7f\xdf\xbf\xed\x9f\xbf\xef\xbf\xbf\xf4\x8f\xbf\xbf" },
         { "the entities JUCE writes and numeric ones", R"(<KOVPlenth a="&amp;&lt;&gt;&quot;&apos;&#65;&#x42;&#233;"/>)", "a=&<>\"'AB\xc3\xa9" },
         { "a repeated attribute: the first counts", R"(<KOVPlenth a="1" a="2"><PARAM id="x" id="y"/></KOVPlenth>)", "a=1 | id=x" },
         { "a name that is not ASCII", "<KOVPlenth ab\xc3\xa9=\"1\" c=\"2\"><PARAM\xc3\xa9 id=\"x\"/><PARAM id=\"y\" z\xc3\xa9=\"3\"/></KOVPlenth>", "c=2 | id=y" },
@@ -68,6 +70,9 @@ TEST (StateReader, RefusesABlockThatIsNotWellFormed)
     for (int i = 0; i < 9; ++i)
         tooDeep += "</A>";
     tooDeep += "</KOVPlenth>";
+    std::string manyAttributes;
+    for (int i = 0; i < 65; ++i)
+        manyAttributes += " a" + std::to_string (i) + "=\"1\"";
 
     const struct
     {
@@ -95,6 +100,14 @@ TEST (StateReader, RefusesABlockThatIsNotWellFormed)
         { "nested deeper than any version writes", tooDeep },
         { "a lone continuation byte", "<KOVPlenth a=\"\x96\"/>" },
         { "a lead byte at the end", "<KOVPlenth a=\"1\"/>\xe2\x82" },
+        // what JUCE would read as a character it then saves as a reference refused above
+        { "a surrogate in UTF-8", "<KOVPlenth a=\"\xed\xa0\x80\"/>" },
+        { "an overlong two-byte form", "<KOVPlenth a=\"\xc0\xaf\"/>" },
+        { "an overlong three-byte form", "<KOVPlenth a=\"\xe0\x80\xaf\"/>" },
+        { "an overlong four-byte form", "<KOVPlenth a=\"\xf0\x80\x80\xaf\"/>" },
+        { "past U+10FFFF", "<KOVPlenth a=\"\xf4\x90\x80\x80\"/>" },
+        { "a lead byte F5", "<KOVPlenth a=\"\xf5\x80\x80\x80\"/>" },
+        { "more attributes than any version writes", "<KOVPlenth" + manyAttributes + "/>" },
         { "empty", "" },
     };
     for (const auto& c : cases)

@@ -44,7 +44,7 @@ juce::String path (const juce::File& file) { return file.getFullPathName(); }
 master::Tags someTags()
 {
     master::Tags tags;
-    tags.words = { { "TITLE", { "Ünder the Mäple" } }, { "ARTIST", { "Kovarin Trio" } }, { "ALBUM", { "Seeds" } }, { "ALBUMARTIST", { "Kovarin" } }, { "TRACKNUMBER", { "3/9" } }, { "DISCNUMBER", { "1/2" } }, { "DATE", { "2026" } }, { "GENRE", { "Jazz" } }, { "COMMENT", { "kept with care" } } };
+    tags.words = { { "TITLE", { "Ünder the Mäple" } }, { "ARTIST", { "Kovarin Trio" } }, { "ALBUM", { "Seeds" } }, { "ALBUMARTIST", { "Kovarin" } }, { "TRACKNUMBER", { "3/9" } }, { "DISCNUMBER", { "1/2" } }, { "DATE", { "2026" } }, { "GENRE", { "Jazz" } }, { "COMMENT", { "kept with care" } }, { "ISRC", { "QZES72600001" } }, { "COMPOSER", { "Ada Kovarin" } }, { "MUSICBRAINZ_TRACKID", { "0b4a7c5e-8f1d-4c2e-9a3b-1d2e3f4a5b6c" } } };
     master::Tags::Picture cover;
     cover.mimeType = "image/png";
     cover.description = "front";
@@ -205,11 +205,21 @@ TEST (PlenthMaster, CarriesTagsCoverArtAndTheBextChunkAcrossFormats)
     const auto tags = someTags();
     const auto bext = someBroadcastChunk();
     std::string error;
+    // the input also says how loud it is, which a master must not repeat
+    auto withLoudness = tags;
+    withLoudness.words["REPLAYGAIN_TRACK_GAIN"] = { "-6.20 dB" };
+    withLoudness.words["R128_TRACK_GAIN"] = { "-1587" };
     for (const char* name : { "tagged.flac", "tagged.mp3" })
-    {
         writeAs (folder / name, song, juce::String (name).endsWith ("flac") ? master::OutputFormat { Container::flac, Samples::pcm24 } : master::OutputFormat { Container::mp3, Samples::lossy });
-        ASSERT_TRUE (master::writeTags (path (folder / name).toStdString(), tags, error)) << error;
-    }
+    // libsndfile writes no Opus here; ffmpeg does
+    writeAs (folder / "song.wav", song, master::floatWav);
+    juce::ChildProcess encoder;
+    ASSERT_TRUE (encoder.start (juce::StringArray { "ffmpeg", "-v", "error", "-y", "-i", path (folder / "song.wav"), "-c:a", "libopus", path (folder / "tagged.opus") }));
+    encoder.readAllProcessOutput();
+    ASSERT_TRUE ((folder / "tagged.opus").existsAsFile());
+    for (const char* name : { "tagged.flac", "tagged.mp3", "tagged.opus" })
+        ASSERT_EQ (master::writeTags (path (folder / name).toStdString(), withLoudness), std::vector<std::string>()) << name;
+    EXPECT_EQ (master::readTags (path (folder / "tagged.flac").toStdString()).words, tags.words) << "loudness tags are not read";
     {
         auto writer = master::AudioWriter::create (path (folder / "broadcast.wav").toStdString(), rate, 2, song.getNumSamples(), master::floatWav, &bext, error);
         ASSERT_TRUE (writer != nullptr && writer->write (song, 0, song.getNumSamples(), error) && writer->close (error)) << error;
@@ -225,6 +235,7 @@ TEST (PlenthMaster, CarriesTagsCoverArtAndTheBextChunkAcrossFormats)
         { "tagged.flac", "flac", "tagged.plenth-streaming.flac", true },
         { "tagged.flac", "mp3", "tagged.plenth-streaming.mp3", true },
         { "tagged.mp3", "float", "tagged.plenth-streaming.wav", true },
+        { "tagged.opus", "flac", "tagged.plenth-streaming.flac", true },
         { "broadcast.wav", "24", "broadcast.plenth-streaming.wav", false },
     };
     for (const auto& c : cases)
@@ -357,4 +368,32 @@ TEST (PlenthMaster, GoesOnAfterARunKilledHalfWayWithSkipExisting)
     // the stopped run's unfinished file is gone, replaced by the whole one
     for (const auto& f : out.findChildFiles (juce::File::findFiles, false))
         EXPECT_FALSE (f.getFileName().startsWith (".")) << f.getFileName();
+}
+
+TEST (Tags, AnRf64MasterKeepsWhatItsInfoChunkHoldsAndNamesTheRest)
+{
+    // TagLib cannot open RF64; a master past 4 GB keeps its words in the INFO chunk that
+    // libsndfile writes with the samples. Told of two hours at 96 kHz, the writer makes RF64.
+    Folder folder;
+    const auto file = folder / "long.wav";
+    const auto samples = noise (2, 0.5, rate, 0.5f, 5);
+    const auto tags = someTags();
+    std::string error;
+    auto writer = master::AudioWriter::create (path (file).toStdString(), rate, 2, (std::int64_t) (2 * 3600 * 96000.0), master::floatWav, nullptr, error);
+    ASSERT_NE (writer, nullptr) << error;
+    ASSERT_TRUE (writer->isRf64());
+    writer->addInfoWords (master::infoChunkWords (tags));
+    ASSERT_TRUE (writer->write (samples, 0, samples.getNumSamples(), error) && writer->close (error)) << error;
+
+    SF_INFO info {};
+    SNDFILE* f = sf_open (path (file).toRawUTF8(), SFM_READ, &info);
+    ASSERT_NE (f, nullptr);
+    EXPECT_EQ (info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_RF64);
+    for (const auto& [id, text] : { std::pair { SF_STR_TITLE, "Ünder the Mäple" }, std::pair { SF_STR_ARTIST, "Kovarin Trio" }, std::pair { SF_STR_TRACKNUMBER, "3/9" } })
+    {
+        const char* kept = sf_get_string (f, id);
+        EXPECT_STREQ (kept, text);
+    }
+    sf_close (f);
+    EXPECT_EQ (master::lostInInfoChunk (tags), (std::vector<std::string> { "ALBUMARTIST", "COMPOSER", "DISCNUMBER", "ISRC", "MUSICBRAINZ_TRACKID", "1 picture" }));
 }

@@ -65,7 +65,7 @@ TEST (PlenthMaster, RefusesBadInputWithOneLineAndLeavesNothingBehind)
         { { "-j", "257", path ("song.wav") }, "", "-j must be a whole number from 1 to 256, not '257'", 2 },
         { { path ("song.wav"), "-j" }, "", "option -j needs a value", 2 },
         { { path ("song.wav"), "--json" }, "", "option --json needs a value", 2 },
-        { { "--album=yes", path ("song.wav") }, "", "unknown option --album=yes", 2 },
+        { { "--album=yes", path ("song.wav") }, "", "option --album takes no value", 2 },
         { {}, "", "no input files", 2 },
         { { "--ceiling", "-7", path ("song.wav") }, "", "--ceiling must be a level from -6 to -0.1 dBTP, not '-7'", 2 },
         { { "--ceiling", "0", path ("song.wav") }, "", "--ceiling must be a level from -6 to -0.1 dBTP, not '0'", 2 },
@@ -347,6 +347,50 @@ TEST (PlenthMaster, AnAlbumKeepsItsTracksApartAndReachesItsSeed)
     EXPECT_NEAR (referenceIntegrated (album, rate), seeds()[0].lufs, 1.0);
 }
 
+TEST (PlenthMaster, AnAlbumIsOneProgrammeWhateverItsTracksFormats)
+{
+    // A compilation: the middle track, loud enough for the compressor and limiter to take
+    // some of it, comes as 44.1 kHz mono; the same album all at 48 kHz stereo gets one gain.
+    Folder folder;
+    const auto gainsOf = [&] (const char* name, double middleRate, bool middleMono)
+    {
+        juce::StringArray arguments { "--album", "--seed", "club", "--json", "-", "-o", (folder / name).getFullPathName() };
+        const struct
+        {
+            double rate, lufs;
+            bool mono;
+        } tracks[] = { { rate, -20.0, false }, { middleRate, -10.0, middleMono }, { rate, -17.0, false } };
+        for (size_t t = 0; t < std::size (tracks); ++t)
+        {
+            auto song = syntheticSong (tracks[t].rate, 20.0, tracks[t].lufs);
+            // the middle track is the same music either way: one channel, or that channel twice
+            if (t == 1)
+                song.copyFrom (1, 0, song, 0, 0, song.getNumSamples());
+            if (tracks[t].mono)
+                song.setSize (1, song.getNumSamples(), true);
+            const auto file = folder / (juce::String (name) + "-" + juce::String (t) + ".wav").toRawUTF8();
+            writeFloatWav (file, song, tracks[t].rate);
+            arguments.add (file.getFullPathName());
+        }
+        juce::ChildProcess process;
+        juce::StringArray command { PLENTH_MASTER };
+        command.addArray (arguments);
+        EXPECT_TRUE (process.start (command, juce::ChildProcess::wantStdOut));
+        const auto json = juce::JSON::parse (process.readAllProcessOutput());
+        std::vector<double> gains;
+        if (auto* files = json["files"].getArray())
+            for (const auto& file : *files)
+                gains.push_back ((double) file["learnedGainDb"]);
+        return gains;
+    };
+    const auto oneFormat = gainsOf ("same", rate, false);
+    const auto mixed = gainsOf ("mixed", 44100.0, true);
+    ASSERT_EQ (oneFormat.size(), 3u);
+    ASSERT_EQ (mixed.size(), 3u);
+    for (size_t t : { 0u, 2u })
+        EXPECT_NEAR (mixed[t], oneFormat[t], 0.05) << "track " << t + 1;
+}
+
 TEST (PlenthMaster, AFileStartingWithAClickStaysUnderTheCeiling)
 {
     // A cut or an exported stem that starts on a full-scale click, with another later on.
@@ -457,16 +501,17 @@ TEST (PlenthMaster, JobsAtOnceWriteWhatOneAtATimeWrites)
         EXPECT_EQ (tables[0].replace ("out1", "out3"), tables[1]) << "the same tables in input order";
     }
 
-    // two inputs of one name in different folders would write one output: the second is refused
+    // two inputs of one name in different folders would write one output: the run is refused
     (folder / "other").createDirectory();
     ASSERT_TRUE (juce::File (inputs[1]).copyFileTo (folder / "other/song0.wav"));
     const auto out = folder / "same";
     const auto run = runMaster ({ "-j", "2", "--format", "24", "-o", out.getFullPathName(), inputs[0], (folder / "other/song0.wav").getFullPathName() });
-    EXPECT_EQ (run.exitCode, 1) << run.output;
-    EXPECT_TRUE (run.output.contains ("other/song0.wav: its output " + out.getChildFile ("song0.plenth-streaming.wav").getFullPathName()
-                                      + " is another input's as well"))
+    EXPECT_EQ (run.exitCode, 2) << run.output;
+    const auto master = out.getChildFile ("song0.plenth-streaming.wav").getFullPathName();
+    EXPECT_TRUE (run.output.contains ("the master of " + (folder / "other/song0.wav").getFullPathName() + " " + master + " would replace the master of "
+                                      + inputs[0] + " " + master))
         << run.output;
-    EXPECT_TRUE (out.getChildFile ("song0.plenth-streaming.wav").hasIdenticalContentTo (folder / "out1/song0.plenth-streaming.wav"));
+    EXPECT_FALSE (out.exists()) << "nothing written";
 }
 
 TEST (AudioFiles, AFilePastWavsFourGigabytesIsWrittenAsRf64)

@@ -105,6 +105,7 @@ TEST (PlenthMaster, HoldsTheCeilingAskedForByTheIndependentMeter)
     {
         const auto out = folder / "out";
         out.deleteRecursively();
+        (folder / "report.json").deleteFile();
         const auto run = runMaster ({ "--seed", "club", "--water", "130", "--ceiling", c.ceiling, "--format", c.format, "--json", path (folder / "report.json"),
                                       "-o", path (out), path (folder / "song.wav") });
         ASSERT_EQ (run.exitCode, 0) << run.output;

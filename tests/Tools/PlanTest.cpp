@@ -33,8 +33,10 @@ const FoundInputs found { { { "named.wav", "", floatWavInput },
 
 Plan planOf (const std::vector<std::string>& arguments, const std::set<std::string>& existing = {})
 {
-    return planRun (optionsFrom (arguments), found, [&] (const std::string& path)
-                    { return existing.count (path) > 0; });
+    return planRun (optionsFrom (arguments), found, { [&] (const std::string& path)
+                                                      { return existing.count (path) > 0; },
+                                                      [] (const std::string& path)
+                                                      { return path; } });
 }
 
 std::vector<std::string> outputsOf (const Plan& plan)
@@ -96,15 +98,41 @@ TEST (Plan, ChoosesEachFormatFromTheInputs)
         EXPECT_EQ (chooseFormat (c.choice, c.input), c.expected) << "--format " << formatOptionName (c.choice) << " of 0x" << std::hex << c.input;
 }
 
-TEST (Plan, RefusesCollisionsAndOutputsThatExistUnlessToldWhatToDo)
+TEST (Options, ReadAsUsersWriteThem)
 {
-    // two inputs, one output: the second is refused whatever else is asked
-    const FoundInputs twins { { { "song.wav", "", floatWavInput }, { "song.flac", "", flac16Input } }, 0 };
-    const auto collision = planRun (optionsFrom ({}), twins, [] (const std::string&)
-                                    { return false; });
-    EXPECT_EQ (collision.files[0].refusal, "");
-    EXPECT_EQ (collision.files[1].refusal, "its output song.plenth-streaming.wav is another input's as well");
+    const struct
+    {
+        std::vector<std::string> arguments;
+        int seed;
+        std::vector<std::string> inputs;
+        std::string error;
+    } cases[] = {
+        { { "--seed=club", "a.wav" }, 2, { "a.wav" }, "" },
+        { { "--seed", "balanced", "--water=50", "a.wav" }, 1, { "a.wav" }, "" },
+        { { "--target", "-16", "--", "-live.wav", "--force" }, 0, { "-live.wav", "--force" }, "" },
+        { { "-live.wav" }, 0, {}, "unknown option -live.wav" },
+        { { "--seed=loud", "a.wav" }, 0, {}, "--seed must be streaming, balanced or club, not 'loud'" },
+        { { "--water=200", "a.wav" }, 0, {}, "--water must be a percentage from 0 to 130, not '200'" },
+        { { "a.wav", "--jobs" }, 0, {}, "option --jobs needs a value" },
+        { { "--" }, 0, {}, "no input files" },
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        const auto options = parseOptions (c.arguments, error);
+        const auto what = ::testing::PrintToString (c.arguments);
+        EXPECT_EQ (error, c.error) << what;
+        ASSERT_EQ (options.has_value(), c.error.empty()) << what;
+        if (options)
+        {
+            EXPECT_EQ (options->settings.seed, c.seed) << what;
+            EXPECT_EQ (options->inputs, c.inputs) << what;
+        }
+    }
+}
 
+TEST (Plan, RefusesOutputsThatExistUnlessToldWhatToDo)
+{
     const std::set<std::string> existing { "music/a.plenth-streaming.wav" };
     const struct
     {
@@ -123,5 +151,43 @@ TEST (Plan, RefusesCollisionsAndOutputsThatExistUnlessToldWhatToDo)
         EXPECT_EQ (plan.files[1].skip, c.skip) << ::testing::PrintToString (c.arguments);
         for (size_t i : { 0u, 2u, 3u })
             EXPECT_TRUE (plan.files[i].refusal.empty() && ! plan.files[i].skip) << plan.files[i].input;
+    }
+}
+
+TEST (Plan, NothingTheRunWritesIsAnInputOrWrittenTwiceForceOrNot)
+{
+    // paths of one file are told apart only by the disk: here "song.wav" and "./song.wav" are
+    // one file, as a link would be
+    const auto identity = [] (const std::string& path)
+    { return path.starts_with ("./") ? path.substr (2) : path; };
+    const FoundInputs songs { { { "song.wav", "", floatWavInput }, { "song.plenth-streaming.wav", "", floatWavInput } }, 0 };
+    const FoundInputs twins { { { "song.wav", "", floatWavInput }, { "song.flac", "", flac16Input } }, 0 };
+    const FoundInputs single { { { "song.wav", "", floatWavInput } }, 0 };
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const FoundInputs& found;
+        std::string refusal;
+    } cases[] = {
+        { { "--json", "./song.wav" }, single, "the report ./song.wav would replace the input song.wav" },
+        { { "--force", "--plot", "song.wav" }, single, "the plot of song.wav song.wav would replace the input song.wav" },
+        { { "--force" }, songs, "the master of song.wav song.plenth-streaming.wav would replace the input song.plenth-streaming.wav" },
+        { {}, twins, "the master of song.flac song.plenth-streaming.wav would replace the master of song.wav song.plenth-streaming.wav" },
+        { { "--json", "song.plenth-streaming.wav" }, single, "the report song.plenth-streaming.wav would replace the master of song.wav song.plenth-streaming.wav" },
+        { { "--json", "report.json" }, found, "report.json exists; use --force to replace it" },
+        { { "--json", "report.json", "--force" }, found, "" },
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        auto arguments = c.arguments;
+        for (const auto& input : c.found.inputs)
+            arguments.push_back (input.path);
+        const auto options = parseOptions (arguments, error);
+        ASSERT_TRUE (options.has_value()) << error;
+        const auto plan = planRun (*options, c.found, { [] (const std::string& path)
+                                                        { return path == "report.json"; },
+                                                        identity });
+        EXPECT_EQ (plan.refusal, c.refusal) << ::testing::PrintToString (c.arguments);
     }
 }

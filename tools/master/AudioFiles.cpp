@@ -4,8 +4,15 @@
 
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace plenth::master
@@ -165,25 +172,62 @@ std::optional<Audio> readAudio (const std::string& path, std::string& error)
     return audio;
 }
 
-bool writeThroughTemporary (const std::string& path, const std::function<bool (const std::filesystem::path&)>& write, std::string& error)
+namespace
+{
+    /** The process's file mode mask, read once before any thread runs: mkstemp's files are
+        private, a finished one gets the mode any new file would. */
+    const mode_t fileModeMask = []
+    {
+        const mode_t mask = ::umask (0);
+        ::umask (mask);
+        return mask;
+    }();
+
+    /** A new, empty file beside target that no other run can have chosen: hidden, and ending
+        as the target does, for what reads a file's kind from its name. */
+    std::optional<std::filesystem::path> createTemporaryBeside (const std::filesystem::path& target, std::string& error)
+    {
+        const auto extension = target.extension().string();
+        std::string hidden (".");
+        hidden.append (target.stem().string()).append (".part-XXXXXX").append (extension);
+        std::string name = (target.parent_path() / hidden).string();
+        const int fd = ::mkstemps (name.data(), (int) extension.size());
+        if (fd < 0)
+        {
+            error = "cannot create a file beside " + target.string() + ": " + std::strerror (errno);
+            return std::nullopt;
+        }
+        ::fchmod (fd, 0666 & ~fileModeMask);
+        ::close (fd);
+        return std::filesystem::path (name);
+    }
+
+    /** Moves the finished file into place; an existing file is replaced only if asked. */
+    bool moveIntoPlace (const std::filesystem::path& temporary, const std::filesystem::path& target, bool replace, std::string& error)
+    {
+        int failed = replace ? ::rename (temporary.c_str(), target.c_str())
+                             : ::renameat2 (AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (failed != 0 && ! replace && (errno == EINVAL || errno == ENOSYS))
+            // a file system without the flag: a link fails just as surely on an existing file
+            failed = ::link (temporary.c_str(), target.c_str()) == 0 ? ::unlink (temporary.c_str()) : -1;
+        if (failed == 0)
+            return true;
+        error = errno == EEXIST ? target.string() + " exists; use --force to replace it"
+                                : "cannot rename " + temporary.string() + " to " + target.string() + ": " + std::strerror (errno);
+        return false;
+    }
+} // namespace
+
+bool writeThroughTemporary (const std::string& path, bool replace, const std::function<bool (const std::filesystem::path&)>& write, std::string& error)
 {
     const auto target = std::filesystem::path (path);
-    // hidden, and ending as the file does, for what reads a file's kind from its name
-    std::string name (".");
-    name.append (target.stem().string());
-    name.append (".part");
-    name.append (target.extension().string());
-    const auto temporary = target.parent_path() / name;
-
+    const auto temporary = createTemporaryBeside (target, error);
+    if (! temporary)
+        return false;
+    if (write (*temporary) && moveIntoPlace (*temporary, target, replace, error))
+        return true;
     std::error_code ec;
-    if (write (temporary))
-    {
-        std::filesystem::rename (temporary, target, ec);
-        if (! ec)
-            return true;
-        error = "cannot rename " + temporary.string() + " to " + target.string() + ": " + ec.message();
-    }
-    std::filesystem::remove (temporary, ec);
+    std::filesystem::remove (*temporary, ec);
     return false;
 }
 

@@ -95,9 +95,10 @@ private:
 /** Reads a whole file into memory; on failure returns nothing and sets error. */
 std::optional<Audio> readAudio (const std::string& path, std::string& error);
 
-/** Writes path through a hidden temporary file beside it: write (temporary) fills it and
-    says whether it succeeded (setting error if not); only then is it renamed to path, and
-    otherwise removed, so that a failure never leaves a partial file behind. */
-bool writeThroughTemporary (const std::string& path, const std::function<bool (const std::filesystem::path&)>& write, std::string& error);
+/** Writes path through a hidden temporary file beside it, named so that no other run can
+    choose it: write (temporary) fills it and says whether it succeeded (setting error if not);
+    only then is it renamed to path, replacing a file there only if replace, and otherwise
+    removed, so that a failure never leaves a partial file behind nor a finished one another's. */
+bool writeThroughTemporary (const std::string& path, bool replace, const std::function<bool (const std::filesystem::path&)>& write, std::string& error);
 
 } // namespace plenth::master

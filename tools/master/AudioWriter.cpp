@@ -242,7 +242,15 @@ std::unique_ptr<AudioWriter> AudioWriter::create (const std::filesystem::path& p
         sf_command (handle.get(), SFC_SET_BROADCAST_INFO, const_cast<char*> (bext->bytes.data()), (int) bext->bytes.size());
     // Samples outside full scale are clipped rather than wrapped in integer formats.
     sf_command (handle.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    return std::unique_ptr<AudioWriter> (new AudioWriter (std::make_unique<File> (File { std::move (handle) }), path, format, numChannels));
+    auto writer = std::unique_ptr<AudioWriter> (new AudioWriter (std::make_unique<File> (File { std::move (handle) }), path, format, numChannels));
+    writer->rf64 = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64;
+    return writer;
+}
+
+void AudioWriter::addInfoWords (const std::vector<std::pair<int, std::string>>& words)
+{
+    for (const auto& [id, text] : words)
+        sf_set_string (file->handle.get(), id, text.c_str());
 }
 
 bool AudioWriter::write (const juce::AudioBuffer<float>& block, int start, int frames, std::string& error)
@@ -312,7 +320,7 @@ bool AudioWriter::close (std::string& error)
 bool writeAudio (const std::string& path, const Audio& audio, const OutputFormat& format, std::string& error)
 {
     return writeThroughTemporary (
-        path, [&] (const std::filesystem::path& temporary)
+        path, true, [&] (const std::filesystem::path& temporary)
         {
             auto writer = AudioWriter::create (temporary, audio.sampleRate, audio.samples.getNumChannels(), audio.samples.getNumSamples(), format, nullptr, error);
             return writer != nullptr && writer->write (audio.samples, 0, audio.samples.getNumSamples(), error) && writer->close (error); },

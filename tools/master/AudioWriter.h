@@ -87,6 +87,10 @@ public:
     static std::unique_ptr<AudioWriter> create (const std::filesystem::path& path, double sampleRate, int numChannels, std::int64_t frames,
                                                 const OutputFormat& format, const BroadcastChunk* bext, std::string& error);
     bool write (const juce::AudioBuffer<float>& block, int start, int frames, std::string& error) override;
+    /** A WAV past 4 GB, which TagLib cannot tag. */
+    bool isRf64() const { return rf64; }
+    /** Words for the RIFF INFO chunk (libsndfile's SF_STR_ ids), before any sample is written. */
+    void addInfoWords (const std::vector<std::pair<int, std::string>>& words);
     /** Finishes the file; on failure returns false and sets error. */
     bool close (std::string& error);
 
@@ -103,6 +107,7 @@ private:
     std::vector<float> interleaved;
     std::vector<int> quantised;
     std::uint32_t noise = 0x9e3779b9u; // the dither's generator: the same master, the same file
+    bool rf64 = false;
 };
 
 /** Writes a whole buffer through a temporary file beside path, renamed over it only when the

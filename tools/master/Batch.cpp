@@ -186,9 +186,13 @@ namespace
                     continue;
                 if (track.source->sampleRate() != rate || track.source->numChannels() != channels)
                 {
+                    // a compilation's next track at another rate or in mono is still the album
+                    if (rate == 0.0)
+                        prepareFor (album, *track.source);
+                    else
+                        album.continueIn (track.source->sampleRate(), hostBlockSize, track.source->numChannels());
                     rate = track.source->sampleRate();
                     channels = track.source->numChannels();
-                    prepareFor (album, *track.source);
                 }
                 listenTo (track, album);
                 track.source.reset(); // opened again for the second pass: no more open files than jobs
@@ -233,10 +237,6 @@ namespace
         bool open (Track& track)
         {
             auto& report = track.report;
-            std::error_code ec;
-            // the plan compares paths; a link to the input is only found on the disk
-            if (! track.failed() && ! report.output.empty() && fs::exists (report.output, ec) && fs::equivalent (report.input, report.output, ec))
-                report.error = "the output " + report.output + " would overwrite the input";
             // an album's skipped tracks are still heard, for the album's loudness
             if (report.skipped && ! options.album)
                 return false;
@@ -301,10 +301,17 @@ namespace
             return true;
         }
 
-        /** What the output keeps of its input besides the sound: tags and cover art. */
-        bool addTags (const fs::path& file, const FileReport& report, std::string& error) const
+        /** What the output keeps of its input besides the sound: tags and cover art. What it
+            cannot keep is a warning; the master stands. */
+        void addTags (const fs::path& file, const Tags& tags, bool onlyInfoChunk, FileReport& report) const
         {
-            return ! options.tags || writeTags (file.string(), readTags (report.input), error);
+            const auto lost = onlyInfoChunk ? lostInInfoChunk (tags) : writeTags (file.string(), tags);
+            if (lost.empty())
+                return;
+            std::string names;
+            for (const auto& name : lost)
+                names += (names.empty() ? "" : ", ") + name;
+            report.warnings.push_back ("tags not kept in " + fs::path (report.output).filename().string() + ": " + names);
         }
 
         /** The second pass into the output file, through a temporary file, and the plot. */
@@ -320,18 +327,25 @@ namespace
             if (const auto folder = fs::path (report.output).parent_path(); ! folder.empty() && ! fs::is_directory (folder, ec))
                 fs::create_directories (folder, ec);
             const auto bext = options.tags ? readBroadcastChunk (report.input) : std::nullopt;
+            const auto tags = options.tags ? readTags (report.input) : Tags {};
             const bool wrote = withProgress (report.input, [&] (const Progress& progress)
                                              { return writeThroughTemporary (
-                                                   report.output, [&] (const fs::path& temporary)
+                                                   report.output, options.force, [&] (const fs::path& temporary)
                                                    {
                                                          auto writer = AudioWriter::create (temporary, rate, channels, track.frames, format, bext ? &*bext : nullptr, report.error);
+                                                         // TagLib cannot open RF64: its INFO chunk is written with the samples
+                                                         const bool onlyInfoChunk = writer != nullptr && writer->isRf64();
+                                                         if (onlyInfoChunk)
+                                                             writer->addInfoWords (infoChunkWords (tags));
                                                          const bool done = writer != nullptr
                                                                 && masterInto (*track.source, track.frames, engine, options.settings, learn, *writer, after,
                                                                                progress, report.error)
                                                                 && writer->close (report.error);
                                                          measured = after.result();
-                                                         return done && (! format.isLossy() || measureDecoded (temporary, measured, report.error))
-                                                                && addTags (temporary, report, report.error); },
+                                                         if (! done || (format.isLossy() && ! measureDecoded (temporary, measured, report.error)))
+                                                             return false;
+                                                         addTags (temporary, tags, onlyInfoChunk, report);
+                                                         return true; },
                                                    report.error); });
             track.source.reset(); // done with the input: no more open files than jobs
             if (! wrote)
@@ -359,7 +373,7 @@ namespace
             const auto& seed = seeds()[(size_t) options.settings.seed];
             const auto picture = plot::draw (fs::path (track.report.input).filename().string() + "  ·  " + seed.name, track.report.before,
                                              track.report.after, options.settings.targetLufs(), 20.0 * std::log10 ((double) options.settings.ceiling));
-            return plot::writePng (track.planned.plot, picture, track.report.error);
+            return plot::writePng (track.planned.plot, picture, options.force, track.report.error);
         }
 
         const Options& options;

@@ -12,33 +12,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 using namespace plenth::master;
 namespace fs = std::filesystem;
-
-namespace
-{
-bool writeJson (const std::string& path, const std::string& json, std::string& error)
-{
-    if (path == "-")
-    {
-        std::fputs (json.c_str(), stdout);
-        return std::fflush (stdout) == 0;
-    }
-    return writeThroughTemporary (
-        path, [&] (const fs::path& temporary)
-        {
-            std::ofstream file (temporary);
-            file << json;
-            file.close();
-            if (! file)
-                error = "cannot write " + temporary.string();
-            return static_cast<bool> (file); },
-        error);
-}
-} // namespace
 
 int main (int argc, char** argv)
 {
@@ -59,6 +36,16 @@ int main (int argc, char** argv)
         std::cout << "plenth-master " PLENTH_VERSION "\n";
         return 0;
     }
+    // The tables are for people; with the JSON on standard output they go to standard error.
+    std::FILE* tables = options->jsonPath == "-" ? stderr : stdout;
+    ProgressBoard board (isatty (STDERR_FILENO) != 0);
+    int failures = 0;
+    const auto plan = planRun (*options, findInputs (options->inputs), realDisk());
+    if (! plan.refusal.empty())
+    {
+        std::cerr << "plenth-master: " << plan.refusal << "\n";
+        return 2;
+    }
     if (! options->outputFolder.empty())
     {
         std::error_code ec;
@@ -69,15 +56,6 @@ int main (int argc, char** argv)
             return 1;
         }
     }
-
-    // The tables are for people; with the JSON on standard output they go to standard error.
-    std::FILE* tables = options->jsonPath == "-" ? stderr : stdout;
-    ProgressBoard board (isatty (STDERR_FILENO) != 0);
-    int failures = 0;
-    const auto plan = planRun (*options, findInputs (options->inputs), [] (const std::string& path)
-                               {
-                                   std::error_code ec;
-                                   return fs::exists (path, ec); });
     const auto report = runPlan (plan, *options, board,
                                  [&] (const FileReport& file)
                                  {
@@ -102,9 +80,9 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    if (! options->jsonPath.empty() && ! writeJson (options->jsonPath, jsonFor (report, *options), error))
+    if (! writeReport (plan, report, *options, error))
     {
-        std::cerr << "plenth-master: " << options->jsonPath << ": " << error << "\n";
+        std::cerr << "plenth-master: " << plan.report << ": " << error << "\n";
         return 1;
     }
     return failures == 0 ? 0 : 1;

@@ -5,9 +5,12 @@
 #include "Engine/Controls.h"
 #include "Engine/Params.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -15,19 +18,6 @@ namespace plenth::master
 {
 namespace
 {
-    constexpr double maxJobs = 256.0;
-
-    struct Range
-    {
-        double low, high;
-    };
-    /** The loudness --target may aim for, in LUFS. */
-    constexpr Range targetRange { -30.0, -5.0 };
-    /** The ceilings --ceiling may set, in dBTP. */
-    constexpr Range ceilingRange { -6.0, -0.1 };
-    /** The rates --rate converts to, in Hz. */
-    constexpr Range rateRange { 8000.0, 384000.0 };
-
     /** --format's words, in the order the usage gives them. */
     constexpr struct
     {
@@ -46,12 +36,11 @@ namespace
     /** Options that take no value. */
     constexpr struct
     {
-        const char* name;
+        const char* names;
         bool Options::*flag;
         bool value;
     } flags[] = {
-        { "--help", &Options::help, true },
-        { "-h", &Options::help, true },
+        { "-h,--help", &Options::help, true },
         { "--version", &Options::version, true },
         { "--force", &Options::force, true },
         { "--strict", &Options::strict, true },
@@ -61,14 +50,45 @@ namespace
         { "--no-tags", &Options::tags, false },
     };
 
+    /** Options that take a number, each with its range and what the number is. */
+    struct NumberOption
+    {
+        std::vector<const char*> names;
+        Range range;
+        const char* what;
+        const char* unit;
+        bool whole;
+        void (*set) (Options&, double);
+    };
+
+    const std::vector<NumberOption>& numberOptions()
+    {
+        static const std::vector<NumberOption> options {
+            { { "--water" }, { controls::water.low, controls::water.high }, "a percentage", "", false, [] (Options& o, double v)
+              { o.settings.water = (float) (v / 100.0); } },
+            { { "--sun" }, { controls::sun.low, controls::sun.high }, "a percentage", "", false, [] (Options& o, double v)
+              { o.settings.sun = (float) (v / 100.0); } },
+            { { "--target" }, targetRange, "a loudness", " LUFS", false, [] (Options& o, double v)
+              { o.settings.target = v; } },
+            { { "--ceiling" }, ceilingRange, "a level", " dBTP", false, [] (Options& o, double v)
+              { o.settings.ceiling = (float) std::pow (10.0, v / 20.0); } },
+            { { "--rate" }, rateRange, "a whole number of Hz", "", true, [] (Options& o, double v)
+              { o.rate = (int) v; } },
+            { { "-j", "--jobs" }, jobsRange, "a whole number", "", true, [] (Options& o, double v)
+              { o.jobs = (int) v; } },
+        };
+        return options;
+    }
+
     /** A number within [low, high], or nothing. */
-    std::optional<double> parseNumber (const std::string& text, double low, double high)
+    std::optional<double> parseNumber (const std::string& text, Range range, bool whole)
     {
         if (text.empty())
             return std::nullopt;
         char* end = nullptr;
         const double value = std::strtod (text.c_str(), &end);
-        if (end != text.c_str() + text.size() || ! std::isfinite (value) || value < low || value > high)
+        if (end != text.c_str() + text.size() || ! std::isfinite (value) || value < range.low || value > range.high
+            || (whole && value != std::floor (value)))
             return std::nullopt;
         return value;
     }
@@ -167,10 +187,11 @@ std::string usage()
                                                           "16 and 24 bits are dithered (TPDF)" })
            + row ("--rate HZ", { "convert to this sample rate before mastering",
                                  "(default: the input's)" })
-           + row ("--no-tags", { "leave out tags, cover art and the bext chunk" })
+           + row ("--no-tags", { "leave out tags, cover art and the bext chunk (kept by",
+                                 "default; ReplayGain and R128 gains never are)" })
            + row ("-o DIR", { "write into DIR instead of beside each input; a folder's",
                               "files go into the same folders under DIR" })
-           + row ("--force", { "replace output files that exist" })
+           + row ("--force", { "replace output files that exist (never an input)" })
            + row ("--skip-existing", { "pass over inputs whose output exists, to go on",
                                        "after a run that stopped" })
            + row ("--analyze", { "measure each input and write nothing: loudness,",
@@ -201,139 +222,125 @@ std::string seedOptionName (int seed)
     return juce::String (seeds()[(size_t) seed].name).toLowerCase().toStdString();
 }
 
+namespace
+{
+    /** The option a CLI11 message is about: the first word of it that names one of ours. */
+    std::string optionNamedIn (const std::string& message, const CLI::App& app)
+    {
+        std::string word;
+        for (const char c : message + " ")
+        {
+            if (c != ' ' && c != ':' && c != ',')
+            {
+                word += c;
+                continue;
+            }
+            // CLI11 names an option with its dashes, or a flag by its bare name
+            for (const auto& name : { word, "--" + word })
+                if (name.size() > 1 && name[0] == '-' && app.get_option_no_throw (name) != nullptr)
+                    return name;
+            word.clear();
+        }
+        return "an option";
+    }
+
+} // namespace
+
 std::optional<Options> parseOptions (const std::vector<std::string>& arguments, std::string& error)
 {
     Options options;
-    for (size_t i = 0; i < arguments.size(); ++i)
-    {
-        const std::string& argument = arguments[i];
-        const auto value = [&]() -> std::optional<std::string>
-        {
-            if (i + 1 < arguments.size())
-                return arguments[++i];
-            error = "option " + argument + " needs a value";
-            return std::nullopt;
-        };
-        // the option's value as a number within range, or nothing and why: "--x must be what
-        // from low to high unit, not 'text'"
-        const auto numberIn = [&] (Range range, const char* what, const char* unit, bool whole = false) -> std::optional<double>
-        {
-            const auto text = value();
-            if (! text)
-                return std::nullopt;
-            const auto parsed = parseNumber (*text, range.low, range.high);
-            if (parsed && (! whole || *parsed == std::floor (*parsed)))
-                return parsed;
-            error = argument + " must be " + what + " from " + number (range.low) + " to " + number (range.high) + unit + ", not '" + *text + "'";
-            return std::nullopt;
-        };
+    CLI::App app ("plenth-master");
+    app.set_help_flag(); // ours says more, in the order help2man reads
+    app.allow_extras();  // named below as this program names them
+    app.option_defaults()->multi_option_policy (CLI::MultiOptionPolicy::TakeLast);
 
-        const auto flag = std::find_if (std::begin (flags), std::end (flags), [&] (const auto& f)
-                                        { return argument == f.name; });
-        if (flag != std::end (flags))
+    bool flagValues[std::size (flags)] {};
+    for (size_t i = 0; i < std::size (flags); ++i)
+        app.add_flag (flags[i].names, flagValues[i])->disable_flag_override();
+
+    std::map<std::string, std::string> numbers; // each number option's text, by the name given
+    for (const auto& option : numberOptions())
+        for (const char* name : option.names)
+            app.add_option (name, numbers[name])->allow_extra_args (false);
+    std::string seedName, formatName;
+    app.add_option ("--seed", seedName)->allow_extra_args (false);
+    app.add_option ("--format", formatName)->allow_extra_args (false);
+    app.add_option ("--json", options.jsonPath)->allow_extra_args (false);
+    app.add_option ("--plot", options.plotPath)->allow_extra_args (false);
+    app.add_option ("-o", options.outputFolder)->allow_extra_args (false);
+    app.add_option ("inputs", options.inputs);
+
+    try
+    {
+        // CLI11 reads its arguments back to front
+        std::vector<std::string> reversed (arguments.rbegin(), arguments.rend());
+        app.parse (reversed);
+    }
+    catch (const CLI::ArgumentMismatch& e)
+    {
+        const std::string what = e.what();
+        error = "option " + optionNamedIn (what, app) + (what.find ("flag override") != std::string::npos ? " takes no value" : " needs a value");
+        return std::nullopt;
+    }
+    catch (const CLI::Error& e)
+    {
+        error = e.what();
+        return std::nullopt;
+    }
+    // CLI11 keeps "--", after which every argument is a file, among what it did not know
+    for (const auto& unknown : app.remaining())
+        if (unknown != "--")
         {
-            options.*(flag->flag) = flag->value;
-        }
-        else if (argument == "--seed")
-        {
-            const auto name = value();
-            if (! name)
-                return std::nullopt;
-            int found = -1;
-            for (int s = 0; s < numSeeds; ++s)
-                if (*name == seedOptionName (s))
-                    found = s;
-            if (found < 0)
-            {
-                error = "--seed must be " + eachSeed (seedOptionName, ", ", " or ") + ", not '" + *name + "'";
-                return std::nullopt;
-            }
-            options.settings.seed = found;
-        }
-        else if (argument == "--water" || argument == "--sun")
-        {
-            const bool isWater = argument == "--water";
-            const Control& control = isWater ? controls::water : controls::sun;
-            const auto percent = numberIn ({ control.low, control.high }, "a percentage", "");
-            if (! percent)
-                return std::nullopt;
-            (isWater ? options.settings.water : options.settings.sun) = (float) (*percent / 100.0);
-        }
-        else if (argument == "--target")
-        {
-            const auto lufs = numberIn (targetRange, "a loudness", " LUFS");
-            if (! lufs)
-                return std::nullopt;
-            options.settings.target = *lufs;
-        }
-        else if (argument == "--ceiling")
-        {
-            const auto dbtp = numberIn (ceilingRange, "a level", " dBTP");
-            if (! dbtp)
-                return std::nullopt;
-            options.settings.ceiling = (float) std::pow (10.0, *dbtp / 20.0);
-        }
-        else if (argument == "--rate")
-        {
-            const auto hz = numberIn (rateRange, "a whole number of Hz", "", true);
-            if (! hz)
-                return std::nullopt;
-            options.rate = (int) *hz;
-        }
-        else if (argument == "-j" || argument == "--jobs")
-        {
-            const auto jobs = numberIn ({ 1.0, maxJobs }, "a whole number", "", true);
-            if (! jobs)
-                return std::nullopt;
-            options.jobs = (int) *jobs;
-        }
-        else if (argument == "--json")
-        {
-            const auto text = value();
-            if (! text)
-                return std::nullopt;
-            if (text->empty())
-            {
-                error = "--json needs a file name, or - for standard output";
-                return std::nullopt;
-            }
-            options.jsonPath = *text;
-        }
-        else if (argument == "--format")
-        {
-            const auto text = value();
-            if (! text)
-                return std::nullopt;
-            const auto format = std::find_if (std::begin (formats), std::end (formats), [&] (const auto& f)
-                                              { return *text == f.name; });
-            if (format == std::end (formats))
-            {
-                error = "--format must be " + formatNames (", ", " or ") + ", not '" + *text + "'";
-                return std::nullopt;
-            }
-            options.format = format->choice;
-        }
-        else if (argument == "-o" || argument == "--plot")
-        {
-            const auto text = value();
-            if (! text)
-                return std::nullopt;
-            (argument == "-o" ? options.outputFolder : options.plotPath) = *text;
-        }
-        else if (argument.size() > 1 && argument[0] == '-')
-        {
-            error = "unknown option " + argument;
+            error = "unknown option " + unknown;
             return std::nullopt;
         }
-        else
+
+    for (size_t i = 0; i < std::size (flags); ++i)
+        if (flagValues[i])
+            options.*(flags[i].flag) = flags[i].value;
+    for (const auto& option : numberOptions())
+        for (const char* name : option.names)
         {
-            options.inputs.push_back (argument);
+            if (app.get_option (name)->count() == 0)
+                continue;
+            const auto& text = numbers[name];
+            const auto value = parseNumber (text, option.range, option.whole);
+            if (! value)
+            {
+                error = std::string (name) + " must be " + option.what + " from " + number (option.range.low) + " to " + number (option.range.high)
+                        + option.unit + ", not '" + text + "'";
+                return std::nullopt;
+            }
+            option.set (options, *value);
         }
+    if (app.count ("--seed") > 0)
+    {
+        for (int s = 0; s < numSeeds; ++s)
+            if (seedName == seedOptionName (s))
+                options.settings.seed = s;
+        if (seedName != seedOptionName (options.settings.seed))
+        {
+            error = "--seed must be " + eachSeed (seedOptionName, ", ", " or ") + ", not '" + seedName + "'";
+            return std::nullopt;
+        }
+    }
+    if (app.count ("--format") > 0)
+    {
+        const auto format = std::find_if (std::begin (formats), std::end (formats), [&] (const auto& f)
+                                          { return formatName == f.name; });
+        if (format == std::end (formats))
+        {
+            error = "--format must be " + formatNames (", ", " or ") + ", not '" + formatName + "'";
+            return std::nullopt;
+        }
+        options.format = format->choice;
     }
 
     if (options.help || options.version)
         return options;
-    if (options.inputs.empty())
+    if (app.count ("--json") > 0 && options.jsonPath.empty())
+        error = "--json needs a file name, or - for standard output";
+    else if (options.inputs.empty())
         error = "no input files";
     else if (options.force && options.skipExisting)
         error = "--force replaces outputs that exist and --skip-existing keeps them: give one";

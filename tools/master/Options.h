@@ -12,6 +12,20 @@
 namespace plenth::master
 {
 
+/** The values a numeric option takes, in its unit. */
+struct Range
+{
+    double low, high;
+};
+/** The loudness --target may aim for, in LUFS. */
+inline constexpr Range targetRange { -30.0, -5.0 };
+/** The ceilings --ceiling may set, in dBTP. */
+inline constexpr Range ceilingRange { -6.0, -0.1 };
+/** The rates --rate converts to, in Hz. */
+inline constexpr Range rateRange { 8000.0, 384000.0 };
+/** How many files -j may master at once. */
+inline constexpr Range jobsRange { 1.0, 256.0 };
+
 struct Options
 {
     Settings settings;

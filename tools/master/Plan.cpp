@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
+#include <map>
+
+#include <sys/stat.h>
 
 namespace plenth::master
 {
@@ -72,14 +74,27 @@ namespace
         return (plot.parent_path() / (plot.stem().string() + "-" + fs::path (input).stem().string() + plot.extension().string())).string();
     }
 
-    /** The same file, however its path is written. */
-    std::string normalised (const std::string& path)
-    {
-        std::error_code ec;
-        const auto absolute = fs::absolute (path, ec);
-        return (ec ? fs::path (path) : absolute).lexically_normal().string();
-    }
 } // namespace
+
+Disk realDisk()
+{
+    return { [] (const std::string& path)
+             {
+                 std::error_code ec;
+                 return fs::exists (path, ec);
+             },
+             [] (const std::string& path)
+             {
+                 struct stat status
+                 {
+                 };
+                 if (::stat (path.c_str(), &status) == 0)
+                     return "inode " + std::to_string (status.st_dev) + ":" + std::to_string (status.st_ino);
+                 std::error_code ec;
+                 const auto resolved = fs::weakly_canonical (fs::absolute (path, ec), ec);
+                 return ec ? fs::path (path).lexically_normal().string() : resolved.string();
+             } };
+}
 
 FoundInputs findInputs (const std::vector<std::string>& inputs)
 {
@@ -95,13 +110,50 @@ FoundInputs findInputs (const std::vector<std::string>& inputs)
     return found;
 }
 
-Plan planRun (const Options& options, const FoundInputs& found, const std::function<bool (const std::string&)>& exists)
+namespace
+{
+    /** The paths a run reads and writes, by what they are, to find two that are one file. */
+    class Claims
+    {
+    public:
+        explicit Claims (const Disk& d)
+            : disk (d)
+        {
+        }
+
+        /** Whether what (a master, plot or report) may be written to path; if not, the run's
+            refusal, naming both paths. */
+        bool write (const std::string& path, const std::string& what, std::string& refusal)
+        {
+            const auto [it, added] = claimed.emplace (disk.identity (path), Claim { path, what });
+            if (! added)
+                refusal = what + " " + path + " would replace " + it->second.what + " " + it->second.path;
+            return added;
+        }
+
+        void read (const std::string& input) { claimed.emplace (disk.identity (input), Claim { input, "the input" }); }
+
+    private:
+        struct Claim
+        {
+            std::string path, what;
+        };
+        const Disk& disk;
+        std::map<std::string, Claim> claimed;
+    };
+} // namespace
+
+Plan planRun (const Options& options, const FoundInputs& found, const Disk& disk)
 {
     Plan plan;
     plan.notAudio = found.notAudio;
-    // Two jobs must never write the same file: a second input with the same output or plot as
-    // an earlier one is refused.
-    std::set<std::string> written;
+    plan.force = options.force;
+    plan.report = options.jsonPath;
+
+    Claims claims (disk);
+    for (const auto& input : found.inputs)
+        claims.read (input.path);
+
     for (const auto& input : found.inputs)
     {
         PlannedFile file;
@@ -112,21 +164,30 @@ Plan planRun (const Options& options, const FoundInputs& found, const std::funct
             file.output = outputPathFor (input, file.format, options);
             file.plot = plotPathFor (input.path, options, found.inputs.size());
         }
-        for (const auto& path : { file.output, file.plot })
+        const auto of = " of " + input.path;
+        for (const auto& [path, what] : { std::pair { file.output, "the master" + of }, std::pair { file.plot, "the plot" + of } })
         {
-            if (path.empty() || ! file.refusal.empty() || file.skip)
+            if (path.empty())
                 continue;
-            const auto where = normalised (path);
-            if (! written.insert (where).second)
-                file.refusal = "its output " + path + " is another input's as well";
-            else if (where == normalised (input.path))
-                file.refusal = "the output " + path + " would overwrite the input";
-            else if (exists (path) && options.skipExisting && path == file.output)
+            if (! claims.write (path, what, plan.refusal))
+                return plan;
+            if (! file.refusal.empty() || file.skip)
+                continue;
+            if (disk.exists (path) && options.skipExisting && path == file.output)
                 file.skip = true;
-            else if (exists (path) && ! options.force)
+            else if (disk.exists (path) && ! options.force)
                 file.refusal = path + " exists; use --force to replace it";
         }
         plan.files.push_back (std::move (file));
+    }
+
+    if (! plan.report.empty() && plan.report != "-")
+    {
+        if (! claims.write (plan.report, "the report", plan.refusal))
+            return plan;
+        plan.keepReport = disk.exists (plan.report);
+        if (plan.keepReport && ! options.force && ! options.skipExisting)
+            plan.refusal = plan.report + " exists; use --force to replace it";
     }
     return plan;
 }

@@ -45,10 +45,27 @@ struct Plan
 {
     std::vector<PlannedFile> files; // in the order found
     int notAudio = 0;
+    std::string report;      // the JSON report's path ("-": standard output), or empty
+    bool keepReport = false; // it exists: it is written only if a file of the run is done
+    std::string refusal;     // why the whole run is refused (exit 2), or empty
+    bool force = false;      // finished files replace what is there
 };
 
-/** Where each input's master goes and which inputs are refused, from the options, what was
-    found and which paths exist; reads nothing else. */
-Plan planRun (const Options& options, const FoundInputs& found, const std::function<bool (const std::string&)>& exists);
+/** What the plan needs to know of the disk. */
+struct Disk
+{
+    std::function<bool (const std::string&)> exists;
+    /** The same text for two paths of one file, however written or linked. */
+    std::function<std::string (const std::string&)> identity;
+};
+
+/** The disk as it is: a file that exists is known by its device and inode, any other path by
+    its absolute form with the folders' links followed. */
+Disk realDisk();
+
+/** Where each input's master, plot and the report go and what is refused, from the options,
+    what was found and the disk; reads nothing else. No path the run writes is one of its
+    inputs or another path it writes, --force or not: such a run is refused whole. */
+Plan planRun (const Options& options, const FoundInputs& found, const Disk& disk);
 
 } // namespace plenth::master

@@ -123,10 +123,10 @@ juce::Image draw (const std::string& title, const Measurement& before, const Mea
     return image;
 }
 
-bool writePng (const std::string& path, const juce::Image& image, std::string& error)
+bool writePng (const std::string& path, const juce::Image& image, bool replace, std::string& error)
 {
     return writeThroughTemporary (
-        path, [&] (const std::filesystem::path& temporary)
+        path, replace, [&] (const std::filesystem::path& temporary)
         {
         bool written = false;
         {

@@ -36,6 +36,6 @@ const juce::Colour& ceilingColour();
 juce::Image draw (const std::string& title, const Measurement& before, const Measurement& after, double targetLufs, double ceilingDb);
 
 /** Writes the picture as a PNG, through a temporary file like the audio. */
-bool writePng (const std::string& path, const juce::Image& image, std::string& error);
+bool writePng (const std::string& path, const juce::Image& image, bool replace, std::string& error);
 
 } // namespace plenth::master::plot

@@ -2,9 +2,11 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
 
 namespace plenth::master
 {
@@ -175,6 +177,30 @@ std::string jsonFor (const BatchReport& report, const Options& options)
         document->setProperty ("album", album);
     }
     return (juce::JSON::toString (juce::var (document), false, 3) + "\n").toStdString();
+}
+
+bool writeReport (const Plan& plan, const BatchReport& report, const Options& options, std::string& error)
+{
+    const auto json = jsonFor (report, options);
+    if (plan.report == "-")
+    {
+        std::fputs (json.c_str(), stdout);
+        return std::fflush (stdout) == 0;
+    }
+    const bool anyDone = std::any_of (report.files.begin(), report.files.end(), [] (const FileReport& file)
+                                      { return file.mastered; });
+    if (plan.report.empty() || (plan.keepReport && ! anyDone))
+        return true;
+    return writeThroughTemporary (
+        plan.report, plan.force || plan.keepReport, [&] (const std::filesystem::path& temporary)
+        {
+            std::ofstream file (temporary);
+            file << json;
+            file.close();
+            if (! file)
+                error = "cannot write " + temporary.string();
+            return static_cast<bool> (file); },
+        error);
 }
 
 } // namespace plenth::master

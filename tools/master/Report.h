@@ -18,4 +18,9 @@ std::string tableFor (const AlbumReport& album, const Options& options);
 /** Everything measured, the options and the warnings, as one JSON document for scripts. */
 std::string jsonFor (const BatchReport& report, const Options& options);
 
+/** Writes the JSON to the plan's report (standard output for "-"), unless the report was
+    there before and no file of the run was mastered or measured: a refused or failed run
+    leaves an earlier run's report alone. On failure returns false and sets error. */
+bool writeReport (const Plan& plan, const BatchReport& report, const Options& options, std::string& error);
+
 } // namespace plenth::master

@@ -9,18 +9,51 @@
 #include <taglib/flacpicture.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 
+#include <sndfile.h>
+
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace plenth::master
 {
 namespace
 {
-    /** The words kept: what players and distributors tell tracks apart by. */
-    constexpr std::array keptWords { "TITLE", "ARTIST", "ALBUM", "ALBUMARTIST", "TRACKNUMBER", "DISCNUMBER", "DATE", "GENRE", "COMMENT" };
+    /** Words that describe the input's loudness: a player would turn the master by them. */
+    bool isAboutLoudness (const std::string& key)
+    {
+        return key.starts_with ("REPLAYGAIN_") || (key.starts_with ("R128_") && key.ends_with ("_GAIN"));
+    }
+
+    /** The words an INFO chunk holds, with libsndfile's ids for them. */
+    constexpr std::pair<std::string_view, int> infoWords[] {
+        { "TITLE", SF_STR_TITLE },
+        { "ARTIST", SF_STR_ARTIST },
+        { "ALBUM", SF_STR_ALBUM },
+        { "DATE", SF_STR_DATE },
+        { "GENRE", SF_STR_GENRE },
+        { "COMMENT", SF_STR_COMMENT },
+        { "TRACKNUMBER", SF_STR_TRACKNUMBER },
+        { "COPYRIGHT", SF_STR_COPYRIGHT },
+    };
+
+    std::string countOf (size_t n, const char* one, const char* many) { return std::to_string (n) + " " + (n == 1 ? one : many); }
+
+    /** Everything of the tags, as a warning names it. */
+    std::vector<std::string> everything (const Tags& tags)
+    {
+        std::vector<std::string> names;
+        for (const auto& word : tags.words)
+            names.push_back (word.first);
+        if (! tags.pictures.empty())
+            names.push_back (countOf (tags.pictures.size(), "picture", "pictures"));
+        return names;
+    }
 
     TagLib::String text (const std::string& s) { return TagLib::String (s, TagLib::String::UTF8); }
     TagLib::ByteVector bytes (const std::vector<char>& data) { return TagLib::ByteVector (data.data(), (unsigned) data.size()); }
@@ -77,13 +110,12 @@ Tags readTags (const std::string& path)
     TagLib::FileRef ref (path.c_str(), false);
     if (ref.isNull())
         return tags;
-    const auto properties = ref.file()->properties();
-    for (const char* key : keptWords)
-        if (const auto found = properties.find (key); found != properties.end())
-            for (const auto& value : found->second)
-                tags.words[key].push_back (value.to8Bit (true));
+    for (const auto& [key, values] : ref.file()->properties())
+        if (const auto name = key.to8Bit (true); ! isAboutLoudness (name))
+            for (const auto& value : values)
+                tags.words[name].push_back (value.to8Bit (true));
     // Vorbis comments may hold the comment as DESCRIPTION, which TagLib's own comment reads
-    if (tags.words.count ("COMMENT") == 0 && ref.tag() != nullptr && ! ref.tag()->comment().isEmpty())
+    if (tags.words.count ("COMMENT") == 0 && tags.words.count ("DESCRIPTION") == 0 && ref.tag() != nullptr && ! ref.tag()->comment().isEmpty())
         tags.words["COMMENT"].push_back (ref.tag()->comment().to8Bit (true));
 
     auto* file = ref.file();
@@ -92,6 +124,9 @@ Tags readTags (const std::string& path)
             tags.pictures.push_back (pictureOf (*picture));
     else if (auto* vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File*> (file))
         for (const auto* picture : vorbis->tag()->pictureList())
+            tags.pictures.push_back (pictureOf (*picture));
+    else if (auto* opus = dynamic_cast<TagLib::Ogg::Opus::File*> (file))
+        for (const auto* picture : opus->tag()->pictureList())
             tags.pictures.push_back (pictureOf (*picture));
     else if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*> (file))
         readPictures (mp3->ID3v2Tag(), tags.pictures);
@@ -102,26 +137,23 @@ Tags readTags (const std::string& path)
     return tags;
 }
 
-bool writeTags (const std::string& path, const Tags& tags, std::string& error)
+std::vector<std::string> writeTags (const std::string& path, const Tags& tags)
 {
     if (tags.empty())
-        return true;
+        return {};
     TagLib::FileRef ref (path.c_str(), false);
     if (ref.isNull())
-    {
-        error = "cannot add tags to " + path;
-        return false;
-    }
+        return everything (tags);
     TagLib::PropertyMap properties;
     for (const auto& [key, values] : tags.words)
     {
         TagLib::StringList list;
         for (const auto& value : values)
             list.append (text (value));
-        properties.insert (key, list);
+        properties.insert (text (key), list);
     }
     auto* file = ref.file();
-    file->setProperties (properties);
+    const auto refused = file->setProperties (properties);
 
     if (auto* flac = dynamic_cast<TagLib::FLAC::File*> (file))
         for (const auto& picture : tags.pictures)
@@ -129,6 +161,9 @@ bool writeTags (const std::string& path, const Tags& tags, std::string& error)
     else if (auto* vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File*> (file))
         for (const auto& picture : tags.pictures)
             vorbis->tag()->addPicture (flacPicture (picture));
+    else if (auto* opus = dynamic_cast<TagLib::Ogg::Opus::File*> (file))
+        for (const auto& picture : tags.pictures)
+            opus->tag()->addPicture (flacPicture (picture));
     else if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*> (file))
         addPictures (*mp3->ID3v2Tag (true), tags.pictures);
     else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*> (file))
@@ -137,11 +172,35 @@ bool writeTags (const std::string& path, const Tags& tags, std::string& error)
         addPictures (*aiff->tag(), tags.pictures);
 
     if (! file->save())
+        return everything (tags);
+    std::vector<std::string> lost;
+    for (const auto& [key, values] : refused)
+        lost.push_back (key.to8Bit (true));
+    return lost;
+}
+
+std::vector<std::pair<int, std::string>> infoChunkWords (const Tags& tags)
+{
+    std::vector<std::pair<int, std::string>> words;
+    for (const auto& [key, id] : infoWords)
+        if (const auto found = tags.words.find (std::string (key)); found != tags.words.end() && ! found->second.empty())
+            words.emplace_back (id, found->second.front());
+    return words;
+}
+
+std::vector<std::string> lostInInfoChunk (const Tags& tags)
+{
+    std::vector<std::string> lost;
+    for (const auto& [key, values] : tags.words)
     {
-        error = "cannot add tags to " + path;
-        return false;
+        const bool held = std::any_of (std::begin (infoWords), std::end (infoWords), [&] (const auto& w)
+                                       { return w.first == key; });
+        if (! held || values.size() > 1)
+            lost.push_back (key);
     }
-    return true;
+    if (! tags.pictures.empty())
+        lost.push_back (countOf (tags.pictures.size(), "picture", "pictures"));
+    return lost;
 }
 
 } // namespace plenth::master

@@ -9,9 +9,9 @@
 namespace plenth::master
 {
 
-/** The tags a master keeps of its input: the words (title, artist, album, album artist, track
-    and disc number, date, genre and comment, each by its common name, e.g. "ALBUMARTIST") and
-    the pictures (cover art). */
+/** The tags a master keeps of its input: the words (every property TagLib reads, by its
+    common name, e.g. "ALBUMARTIST", "ISRC", "MUSICBRAINZ_TRACKID") and the pictures (cover
+    art). */
 struct Tags
 {
     struct Picture
@@ -27,12 +27,19 @@ struct Tags
     bool empty() const { return words.empty() && pictures.empty(); }
 };
 
-/** The tags of a file in any format TagLib reads (FLAC, MP3, Ogg, WAV, AIFF); none if it has
-    none or cannot be read. */
+/** The tags of a file in any format TagLib reads (FLAC, MP3, Ogg Vorbis, Opus, WAV, AIFF),
+    but those that describe its loudness (ReplayGain, R128 gains), which a master's would
+    contradict; none if it has none or cannot be read. */
 Tags readTags (const std::string& path);
 
-/** Adds the tags to a file written in any of those formats; on failure returns false and sets
-    error. */
-bool writeTags (const std::string& path, const Tags& tags, std::string& error);
+/** Adds the tags to a file written in any of those formats. Returns what could not be kept
+    ("ISRC", "2 pictures"), all of it when the file cannot be tagged; empty when all was. */
+std::vector<std::string> writeTags (const std::string& path, const Tags& tags);
+
+/** What of the tags a RIFF INFO chunk, all an RF64 file holds, cannot keep. */
+std::vector<std::string> lostInInfoChunk (const Tags& tags);
+
+/** The words an INFO chunk holds, each with libsndfile's string id (SF_STR_...). */
+std::vector<std::pair<int, std::string>> infoChunkWords (const Tags& tags);
 
 } // namespace plenth::master
