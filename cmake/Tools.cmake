@@ -46,9 +46,11 @@ target_link_libraries(plenth-demo-song PRIVATE plenth_engine plenth_audio_files 
 
 if(PLENTH_BENCHMARKS)
     find_package(benchmark REQUIRED)
-    add_executable(plenth_bench tools/bench/EngineBench.cpp)
+    # the engine's cost, and what loading a project's block costs the host's message thread
+    add_executable(plenth_bench tools/bench/EngineBench.cpp tools/bench/StateBench.cpp source/Processor/StateReader.cpp)
+    target_include_directories(plenth_bench PRIVATE source)
     target_link_libraries(plenth_bench PRIVATE plenth_engine plenth_signals benchmark::benchmark PkgConfig::EBUR128 plenth_warnings)
-    plenth_own_sources(tools/bench/EngineBench.cpp)
+    plenth_own_sources(tools/bench/EngineBench.cpp tools/bench/StateBench.cpp)
 
     if(PLENTH_PLUGIN)
         # the window's frame budget: the garden and the editor on JUCE's software renderer
