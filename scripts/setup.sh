@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12, once: Debian's packages (with --tests also
 # those the tests and the real-host check use, with --package those that build and check the
-# Debian package, with --windows those that cross-build, package and run the Windows VST3,
-# and the source packages' index that its image libraries are built from), then the pinned
-# font packages from npm.
+# Debian package, with --windows those that cross-build, package and run the Windows VST3),
+# then the pinned font packages from npm. Nothing under /etc/apt is written.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,14 +30,6 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-# The Windows build compiles libpng and libjpeg-turbo from Debian's own sources.
-sources=/etc/apt/sources.list.d/kov-plenth-sources.sources
-if [[ " $* " == *" --windows "* ]] && [ ! -f "$sources" ]; then
-    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm bookworm-updates" \
-        "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" | $sudo tee "$sources" >/dev/null
-    $sudo apt-get update -qq
-fi
-
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq

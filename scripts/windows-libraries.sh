@@ -10,7 +10,8 @@ prefix=$(realpath -m "$1")
 sources="$prefix/sources"
 rm -rf "$sources"
 mkdir -p "$sources"
-(cd "$sources" && apt-get source -qq libpng1.6 libjpeg-turbo >/dev/null 2>&1)
+fetch_sources="$PWD/scripts/debian-sources.sh"
+(cd "$sources" && bash "$fetch_sources" "$prefix/apt" libpng1.6 libjpeg-turbo)
 toolchain=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/windows/Toolchain.cmake" -DPLENTH_WINDOWS_PREFIX="$prefix"
            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix")
 
