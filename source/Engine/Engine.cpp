@@ -21,6 +21,24 @@ Engine::Engine()
 
 void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
 {
+    configure (newSampleRate, maxBlockSize, numChannels);
+    reset();
+
+    const Learned known = learning; // a copy: restore clears what was learned before it takes l
+    restore (known);
+}
+
+void Engine::continueIn (double newSampleRate, int maxBlockSize, int numChannels)
+{
+    const LoudnessMeter heard = learnMeter; // configuring clears the meters' blocks
+    configure (newSampleRate, maxBlockSize, numChannels);
+    reset();
+    learnMeter.includeBlocksOf (heard);
+    publish();
+}
+
+void Engine::configure (double newSampleRate, int maxBlockSize, int numChannels)
+{
     // The tables the audio thread reads are built here, where allocating is allowed.
     tpFolded();
     tpLargestGain();
@@ -48,10 +66,6 @@ void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
         meter->prepare (sampleRate, channels);
 
     columnHop = std::max ((int) std::lround (voicing::columnSeconds * sampleRate), 1);
-    reset();
-
-    const Learned known = learning; // a copy: restore clears what was learned before it takes l
-    restore (known);
 }
 
 void Engine::reset() noexcept

@@ -92,6 +92,8 @@ private:
         int length;
     };
 
+    /** Sizes the signal path and the meters (clearing them) for the stream; learns nothing, forgets nothing. */
+    void configure (double sampleRate, int maxBlockSize, int numChannels);
     void processInChunks (juce::AudioBuffer<float>& buffer, const Params& params, bool learn) noexcept;
     void processChunk (const Chunk& chunk, const Params& params, bool learn) noexcept;
     bool isActive (const Chunk& chunk, bool learn) const noexcept;

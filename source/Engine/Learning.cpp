@@ -35,28 +35,6 @@ void Engine::clearLearning() noexcept
     programmeLossSum = programmeSeconds = 0.0;
 }
 
-void Engine::continueIn (double newSampleRate, int maxBlockSize, int numChannels)
-{
-    const Learned learnedSoFar = learning, restoredSoFar = restored;
-    const bool jumpPending = restoreJump;
-    const double numerator = lossNumerator, denominator = lossDenominator, secondsOfLoss = lossSeconds;
-    const double lossSum = programmeLossSum, seconds = programmeSeconds;
-    const LoudnessMeter heard = learnMeter;
-
-    prepare (newSampleRate, maxBlockSize, numChannels);
-
-    learning = learnedSoFar;
-    restored = restoredSoFar;
-    restoreJump = jumpPending;
-    lossNumerator = numerator;
-    lossDenominator = denominator;
-    lossSeconds = secondsOfLoss;
-    programmeLossSum = lossSum;
-    programmeSeconds = seconds;
-    learnMeter.includeBlocksOf (heard);
-    publish();
-}
-
 void Engine::forget() noexcept
 {
     // The make-up gain is left alone: with nothing learned it glides back to 0 dB.

@@ -25,16 +25,6 @@ std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)
         file.loadFileAsData (contents[file.getRelativePathFrom (folder)]);
     return contents;
 }
-
-/** Starts plenth-master without waiting for it. */
-std::unique_ptr<juce::ChildProcess> startMaster (const juce::StringArray& arguments)
-{
-    auto process = std::make_unique<juce::ChildProcess>();
-    juce::StringArray command { PLENTH_MASTER };
-    command.addArray (arguments);
-    EXPECT_TRUE (process->start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    return process;
-}
 } // namespace
 
 TEST (PlenthMaster, RefusesARunThatWouldWriteOverAnInput)
@@ -85,10 +75,9 @@ TEST (PlenthMaster, TwoRunsWritingOneOutputLeaveOneWholeMaster)
     out.createDirectory();
     auto first = startMaster ({ "-o", out.getFullPathName(), (folder / "one/song.wav").getFullPathName() });
     auto second = startMaster ({ "-o", out.getFullPathName(), (folder / "two/song.wav").getFullPathName() });
-    const juce::String outputs[] = { first->readAllProcessOutput(), second->readAllProcessOutput() };
-    first->waitForProcessToFinish (60000);
-    second->waitForProcessToFinish (60000);
-    const int codes[] = { (int) first->getExitCode(), (int) second->getExitCode() };
+    const test::Run runs[] = { finish (*first), finish (*second) };
+    const juce::String outputs[] = { runs[0].output, runs[1].output };
+    const int codes[] = { runs[0].exitCode, runs[1].exitCode };
 
     EXPECT_EQ (codes[0] + codes[1], 1) << outputs[0] << outputs[1] << ": one master, one refusal";
     EXPECT_TRUE ((outputs[0] + outputs[1]).contains ("exists; use --force to replace it")) << outputs[0] << outputs[1];
@@ -127,15 +116,14 @@ TEST (PlenthMaster, TheReadmesSlurmRecipePutsEveryMasterAndReportInItsPlace)
         EXPECT_TRUE (process->start (juce::StringArray { "bash", "-c", script }, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
         return process;
     };
-    shell ("find catalogue/" + listing + "| sort > files.txt", "0")->readAllProcessOutput();
+    finish (*shell ("find catalogue/" + listing + "| sort > files.txt", "0"));
     std::vector<std::unique_ptr<juce::ChildProcess>> tasks;
     for (int task = 1; task <= 4; ++task)
         tasks.push_back (shell (body, juce::String (task)));
     for (auto& task : tasks)
     {
-        const auto output = task->readAllProcessOutput();
-        task->waitForProcessToFinish (60000);
-        EXPECT_EQ (task->getExitCode(), 0u) << output;
+        const auto run = finish (*task);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
     }
 
     for (const char* name : names)
@@ -153,10 +141,7 @@ TEST (PlenthMaster, TheReadmesSlurmRecipePutsEveryMasterAndReportInItsPlace)
     const auto reports = contentsOf (folder / "mastered");
     for (int task = 1; task <= 4; ++task)
     {
-        auto again = shell (body, juce::String (task));
-        again->readAllProcessOutput();
-        again->waitForProcessToFinish (60000);
-        EXPECT_NE (again->getExitCode(), 0u);
+        EXPECT_NE (finish (*shell (body, juce::String (task))).exitCode, 0);
     }
     EXPECT_TRUE (contentsOf (folder / "mastered") == reports) << "no report replaced by a refusal";
 }

@@ -372,11 +372,7 @@ TEST (PlenthMaster, AnAlbumIsOneProgrammeWhateverItsTracksFormats)
             writeFloatWav (file, song, tracks[t].rate);
             arguments.add (file.getFullPathName());
         }
-        juce::ChildProcess process;
-        juce::StringArray command { PLENTH_MASTER };
-        command.addArray (arguments);
-        EXPECT_TRUE (process.start (command, juce::ChildProcess::wantStdOut));
-        const auto json = juce::JSON::parse (process.readAllProcessOutput());
+        const auto json = juce::JSON::parse (finish (*startMaster (arguments, juce::ChildProcess::wantStdOut)).output);
         std::vector<double> gains;
         if (auto* files = json["files"].getArray())
             for (const auto& file : *files)

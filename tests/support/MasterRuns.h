@@ -20,18 +20,30 @@ struct Run
     juce::String output; // stdout and stderr together
 };
 
-inline Run runMaster (const juce::StringArray& arguments)
+/** Starts plenth-master without waiting for it; what it prints is read from the process. */
+inline std::unique_ptr<juce::ChildProcess> startMaster (const juce::StringArray& arguments,
+                                                        int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
 {
-    juce::ChildProcess process;
+    auto process = std::make_unique<juce::ChildProcess>();
     juce::StringArray command { PLENTH_MASTER };
     command.addArray (arguments);
+    EXPECT_TRUE (process->start (command, streams));
+    return process;
+}
+
+/** Reads what the process prints until it ends. */
+inline Run finish (juce::ChildProcess& process)
+{
     Run run;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
     run.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (120000);
     run.exitCode = (int) process.getExitCode();
     return run;
+}
+
+inline Run runMaster (const juce::StringArray& arguments)
+{
+    return finish (*startMaster (arguments));
 }
 
 inline void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate = 48000.0)

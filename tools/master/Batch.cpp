@@ -187,10 +187,7 @@ namespace
                 if (track.source->sampleRate() != rate || track.source->numChannels() != channels)
                 {
                     // a compilation's next track at another rate or in mono is still the album
-                    if (rate == 0.0)
-                        prepareFor (album, *track.source);
-                    else
-                        album.continueIn (track.source->sampleRate(), hostBlockSize, track.source->numChannels());
+                    (rate == 0.0 ? prepareFor : continueFor) (album, *track.source);
                     rate = track.source->sampleRate();
                     channels = track.source->numChannels();
                 }

@@ -123,6 +123,11 @@ void prepareFor (Engine& engine, const SampleSource& source)
     engine.prepare (source.sampleRate(), hostBlockSize, source.numChannels());
 }
 
+void continueFor (Engine& engine, const SampleSource& source)
+{
+    engine.continueIn (source.sampleRate(), hostBlockSize, source.numChannels());
+}
+
 std::optional<Listening> listen (SampleSource& source, Engine& engine, const Settings& settings, Measuring& before, const Progress& progress,
                                  std::string& error)
 {

@@ -43,6 +43,9 @@ struct Listening
 /** Prepares the engine for the source's rate and channels, in the passes' block size, as a
     host (re)starts a plug-in. */
 void prepareFor (Engine& engine, const SampleSource& source);
+/** Prepares the engine for the source as the same programme going on (the next track of an
+    album in another format): nothing learned is lost. */
+void continueFor (Engine& engine, const SampleSource& source);
 
 /** Plays the source from its start through engine, learning as the plug-in learns while a
     song plays, and measures it on the way. The engine must be prepared for the source. */

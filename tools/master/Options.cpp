@@ -93,6 +93,26 @@ namespace
         return value;
     }
 
+    /** The option a CLI11 message is about: the first word of it that names one of ours. */
+    std::string optionNamedIn (const std::string& message, const CLI::App& app)
+    {
+        std::string word;
+        for (const char c : message + " ")
+        {
+            if (c != ' ' && c != ':' && c != ',')
+            {
+                word += c;
+                continue;
+            }
+            // CLI11 names an option with its dashes, or a flag by its bare name
+            for (const auto& name : { word, "--" + word })
+                if (name.size() > 1 && name[0] == '-' && app.get_option_no_throw (name) != nullptr)
+                    return name;
+            word.clear();
+        }
+        return "an option";
+    }
+
     /** As few digits as the number needs: 100, -14, 0.5. */
     std::string number (double value)
     {
@@ -221,30 +241,6 @@ std::string seedOptionName (int seed)
 {
     return juce::String (seeds()[(size_t) seed].name).toLowerCase().toStdString();
 }
-
-namespace
-{
-    /** The option a CLI11 message is about: the first word of it that names one of ours. */
-    std::string optionNamedIn (const std::string& message, const CLI::App& app)
-    {
-        std::string word;
-        for (const char c : message + " ")
-        {
-            if (c != ' ' && c != ':' && c != ',')
-            {
-                word += c;
-                continue;
-            }
-            // CLI11 names an option with its dashes, or a flag by its bare name
-            for (const auto& name : { word, "--" + word })
-                if (name.size() > 1 && name[0] == '-' && app.get_option_no_throw (name) != nullptr)
-                    return name;
-            word.clear();
-        }
-        return "an option";
-    }
-
-} // namespace
 
 std::optional<Options> parseOptions (const std::vector<std::string>& arguments, std::string& error)
 {

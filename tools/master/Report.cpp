@@ -181,18 +181,18 @@ std::string jsonFor (const BatchReport& report, const Options& options)
 
 bool writeReport (const Plan& plan, const BatchReport& report, const Options& options, std::string& error)
 {
+    const bool anyDone = std::any_of (report.files.begin(), report.files.end(), [] (const FileReport& file)
+                                      { return file.mastered; });
+    if (plan.report.empty() || (plan.keepReport && ! anyDone))
+        return true;
     const auto json = jsonFor (report, options);
     if (plan.report == "-")
     {
         std::fputs (json.c_str(), stdout);
         return std::fflush (stdout) == 0;
     }
-    const bool anyDone = std::any_of (report.files.begin(), report.files.end(), [] (const FileReport& file)
-                                      { return file.mastered; });
-    if (plan.report.empty() || (plan.keepReport && ! anyDone))
-        return true;
     return writeThroughTemporary (
-        plan.report, plan.force || plan.keepReport, [&] (const std::filesystem::path& temporary)
+        plan.report, options.force || plan.keepReport, [&] (const std::filesystem::path& temporary)
         {
             std::ofstream file (temporary);
             file << json;
