@@ -191,12 +191,12 @@ std::vector<std::pair<int, std::string>> infoChunkWords (const Tags& tags)
 std::vector<std::string> lostInInfoChunk (const Tags& tags)
 {
     std::vector<std::string> lost;
-    for (const auto& [key, values] : tags.words)
+    for (const auto& word : tags.words)
     {
         const bool held = std::any_of (std::begin (infoWords), std::end (infoWords), [&] (const auto& w)
-                                       { return w.first == key; });
-        if (! held || values.size() > 1)
-            lost.push_back (key);
+                                       { return w.first == word.first; });
+        if (! held || word.second.size() > 1)
+            lost.push_back (word.first);
     }
     if (! tags.pictures.empty())
         lost.push_back (countOf (tags.pictures.size(), "picture", "pictures"));
