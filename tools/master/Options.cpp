@@ -247,7 +247,7 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
     Options options;
     CLI::App app ("plenth-master");
     app.set_help_flag(); // ours says more, in the order help2man reads
-    app.allow_extras();  // named below as this program names them
+    app.allow_extras();  // the files, and unknown options named as this program names them
     app.option_defaults()->multi_option_policy (CLI::MultiOptionPolicy::TakeLast);
 
     bool flagValues[std::size (flags)] {};
@@ -264,7 +264,20 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
     app.add_option ("--json", options.jsonPath)->allow_extra_args (false);
     app.add_option ("--plot", options.plotPath)->allow_extra_args (false);
     app.add_option ("-o", options.outputFolder)->allow_extra_args (false);
-    app.add_option ("inputs", options.inputs);
+
+    // CLI11 reads "-hxyz" as -h and then "-xyz", which can come out as a file no argument
+    // named; a flag takes nothing after it
+    for (const auto& argument : arguments)
+    {
+        if (argument == "--")
+            break;
+        const bool hasMore = argument.size() > 2 && argument[0] == '-' && argument[1] != '-';
+        if (hasMore && app.get_option_no_throw (argument.substr (0, 2)) != nullptr && app.get_option_no_throw (argument.substr (0, 2))->get_expected_max() == 0)
+        {
+            error = "unknown option " + argument;
+            return std::nullopt;
+        }
+    }
 
     try
     {
@@ -283,13 +296,21 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
         error = e.what();
         return std::nullopt;
     }
-    // CLI11 keeps "--", after which every argument is a file, among what it did not know
-    for (const auto& unknown : app.remaining())
-        if (unknown != "--")
+    // The files are what CLI11 did not take, in order: as they were written (a positional
+    // option would read "[Live]" as a list), "--" among them, after which every argument is a file.
+    bool afterMark = false;
+    for (const auto& argument : app.remaining())
+    {
+        if (! afterMark && argument == "--")
+            afterMark = true;
+        else if (! afterMark && argument.size() > 1 && argument[0] == '-')
         {
-            error = "unknown option " + unknown;
+            error = "unknown option " + argument;
             return std::nullopt;
         }
+        else
+            options.inputs.push_back (argument);
+    }
 
     for (size_t i = 0; i < std::size (flags); ++i)
         if (flagValues[i])
