@@ -24,6 +24,8 @@ zip="dist/KOV-Plenth-$version-windows-x64.zip"
 rm -f "$zip"
 (cd "$artefacts" && zip -qr -X "$OLDPWD/$zip" "KOV Plenth.vst3")
 zip -qj -X "$zip" LICENSE THIRD-PARTY-NOTICES.md
+bash scripts/windows-artwork.sh build-windows/artwork
 makensis -V2 -DVERSION="$version" -DBUNDLE="$PWD/$artefacts/KOV Plenth.vst3" -DLICENCE="$PWD/LICENSE" \
+         -DARTWORK="$PWD/build-windows/artwork" \
          -DOUTFILE="$PWD/dist/KOV-Plenth-$version-windows-x64-setup.exe" packaging/windows/installer.nsi
 echo "The Windows VST3: $zip and dist/KOV-Plenth-$version-windows-x64-setup.exe"

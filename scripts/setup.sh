@@ -18,7 +18,8 @@ for mode in "$@"; do
                             xvfb xauth ardour ffmpeg sox clang-format lilv-utils liblilv-dev
                             clang-14 libclang-rt-14-dev) ;;
         --windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest dpkg-dev
-                              nsis zip wine wine64 xvfb xauth ffmpeg) ;;
+                              nsis zip wine wine64 xvfb xauth ffmpeg
+                              librsvg2-bin icoutils xdotool) ;;
     esac
 done
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Run by scripts/wine-check.sh, in its Wine and on its display: the installer as users meet it.
+#  - Clicked through for all users, each page's picture taken into build-windows/look/.
+#  - Installed again silently for all users over a bundle with a file of an older version in it:
+#    nothing of that version is left.
+#  - Silently for the current user only: the bundle in the user's VST3 folder, listed in the
+#    user's own list of programs and not the machine's.
+# Each installed copy is loaded by the Windows test host from where it went, and each
+# uninstall must leave no file and no entry behind.
+#   wine-installer-check.sh SETUP.exe VERSION HOST.exe
+set -euo pipefail
+setup=$1 version=$2 host=$3
+drive=$WINEPREFIX/drive_c
+bundle="KOV Plenth.vst3"
+key='Software\Microsoft\Windows\CurrentVersion\Uninstall\KOV Plenth'
+look=build-windows/look
+
+# the installer's window, by its title, once it is shown
+installer_window() {
+    for _ in $(seq 100); do
+        xdotool search --name "KOV Plenth $version Setup" 2>/dev/null | head -n 1 && return
+        sleep 0.2
+    done
+    echo "the installer's window did not open" >&2
+    return 1
+}
+
+picture_of_window() { # WINDOW FILE
+    local WINDOW X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    ffmpeg -v error -y -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
+           -frames:v 1 "$2"
+}
+
+installed_for_all_users() {
+    for _ in $(seq 60); do
+        wine reg query "HKLM\\$key" >/dev/null 2>&1 && return
+        sleep 0.5
+    done
+    echo "the installer did not finish" >&2
+    return 1
+}
+
+# Return takes each page's default button: Next, I Agree, Next, Install, then Finish once the
+# files are in.
+click_through() {
+    wine "$setup" &
+    local pid=$! page window
+    for page in welcome licence who-for components finish; do
+        window=$(installer_window)
+        if [ "$page" = finish ]; then installed_for_all_users; fi
+        sleep 1.5 # the page drawn
+        picture_of_window "$window" "$look/installer-$page.png"
+        xdotool key Return
+    done
+    wait "$pid"
+    wineserver -w
+    echo "the installer's pages: $look/installer-{welcome,licence,who-for,components,finish}.png"
+}
+
+# the uninstall entry in HIVE names VERSION and the bundle in FOLDER; the host loads that copy
+check_installed() { # HIVE FOLDER
+    local hive=$1 folder=$2 other=HKCU
+    [ "$hive" = HKCU ] && other=HKLM
+    [ -f "$folder/$bundle/Contents/x86_64-win/$bundle" ] || { echo "the installer did not put the VST3 into $folder"; exit 1; }
+    wine reg query "$hive\\$key" /v DisplayVersion | tr -d '\r' | grep -q "$version" \
+        || { echo "not in $hive's list of programs"; exit 1; }
+    ! wine reg query "$other\\$key" >/dev/null 2>&1 || { echo "listed in $other's list of programs too"; exit 1; }
+    echo "installed into $(winepath -w "$folder")\\$bundle, listed under $hive as KOV Plenth $version"
+    PLENTH_VST3=$(winepath -w "$folder/$bundle/Contents/x86_64-win/$bundle") \
+        wine "$host" --gtest_filter=WindowsHost.ReportsTheIdentityAndTheLatency
+    wineserver -w
+}
+
+uninstall_leaves_nothing() { # UNINSTALLER
+    wine "$1" /S
+    wineserver -w # and the copy of itself the uninstaller runs from
+    local left
+    left=$(cd "$drive" && find . -ipath '*plenth*' -o -ipath '*kovarin*' | head -n 5)
+    if [ -n "$left" ] || wine reg query "HKLM\\$key" >/dev/null 2>&1 || wine reg query "HKCU\\$key" >/dev/null 2>&1; then
+        echo "the uninstaller left behind: ${left:-an entry in a list of programs}"
+        exit 1
+    fi
+    echo "uninstalled: no file and no entry in a list of programs is left"
+}
+
+common="$drive/Program Files/Common Files/VST3"
+echo "== The installer, clicked through for all users"
+click_through
+check_installed HKLM "$common"
+
+echo "== Installed again, silently for all users, over an older version's bundle"
+touch "$common/$bundle/Contents/Resources/from-an-older-version.txt"
+wine "$setup" /S /ALLUSERS
+wineserver -w
+[ ! -e "$common/$bundle/Contents/Resources/from-an-older-version.txt" ] \
+    || { echo "the older version's file is still in the bundle"; exit 1; }
+check_installed HKLM "$common"
+uninstall_leaves_nothing 'C:\Program Files\Kovarin\KOV Plenth\Uninstall.exe'
+
+echo "== Silently for the current user only"
+wine "$setup" /S /currentuser
+wineserver -w
+user_programs=$(winepath -u "$(wine cmd /c echo '%LOCALAPPDATA%' | tr -d '\r')")/Programs
+check_installed HKCU "$user_programs/Common/VST3"
+uninstall_leaves_nothing "$(winepath -w "$user_programs/Kovarin/KOV Plenth/Uninstall.exe")"
