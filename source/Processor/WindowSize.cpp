@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace plenth::windowSize
 {
@@ -21,6 +22,17 @@ namespace
         options.storageFormat = juce::PropertiesFile::storeAsXML;
         return options;
     }
+
+    // The configuration folder a Linux user expects. JUCE's own looks for $XDG_CONFIG_HOME in
+    // user-dirs.dirs, where it never is, so a user who moved the folder would not find the file.
+    juce::File configurationFolder()
+    {
+#if JUCE_LINUX || JUCE_BSD
+        if (const char* folder = std::getenv ("XDG_CONFIG_HOME"); folder != nullptr && juce::File::isAbsolutePath (folder))
+            return juce::File (juce::CharPointer_UTF8 (folder));
+#endif
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    }
 } // namespace
 
 bool isChoice (int percent)
@@ -30,9 +42,7 @@ bool isChoice (int percent)
 
 juce::File settingsFile()
 {
-    // the configuration folder a Linux user expects, where JUCE's own default is a dot folder
-    // in the home folder
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("KOV Plenth").getChildFile ("Plenth.settings");
+    return configurationFolder().getChildFile ("KOV Plenth").getChildFile ("Plenth.settings");
 }
 
 int userDefault()

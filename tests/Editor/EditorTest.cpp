@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <memory>
 
 using namespace plenth;
@@ -286,6 +288,8 @@ TEST_F (EditorWindow, ChosenSizeSurvivesSaveLoadAndReopeningAndIsTheNextDefault)
     EXPECT_EQ (Editor (loaded).getBounds(), juce::Rectangle<int> (0, 0, 1650, 1080)) << "the project keeps it";
 
     EXPECT_TRUE (windowSize::settingsFile().existsAsFile());
+    const juce::File configuration (juce::CharPointer_UTF8 (std::getenv ("XDG_CONFIG_HOME")));
+    EXPECT_TRUE (windowSize::settingsFile().isAChildOf (configuration)) << "in the user's configuration folder, here the tests' own, not in the home folder";
     EXPECT_EQ (Processor().windowSize(), 150) << "a new instance opens at the size picked last";
     editor->pickWindowSize (100);
     EXPECT_EQ (Processor().windowSize(), 100);
