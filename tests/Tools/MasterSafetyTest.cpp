@@ -82,7 +82,7 @@ TEST (PlenthMaster, TwoRunsWritingOneOutputLeaveOneWholeMaster)
     EXPECT_EQ (codes[0] + codes[1], 1) << outputs[0] << outputs[1] << ": one master, one refusal";
     EXPECT_TRUE ((outputs[0] + outputs[1]).contains ("exists; use --force to replace it")) << outputs[0] << outputs[1];
     const auto master = out.getChildFile ("song.plenth-streaming.wav");
-    EXPECT_TRUE (master.hasIdenticalContentTo (folder / "solo-one/song.plenth-streaming.wav") || master.hasIdenticalContentTo (folder / "solo-two/song.plenth-streaming.wav"))
+    EXPECT_TRUE (sameSamples (master, folder / "solo-one/song.plenth-streaming.wav") || sameSamples (master, folder / "solo-two/song.plenth-streaming.wav"))
         << "the master is one of the two, whole";
     EXPECT_EQ (contentsOf (out).size(), 1u) << "nothing unfinished is left";
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace plenth::test
 {
 
@@ -58,6 +60,19 @@ inline juce::AudioBuffer<float> readWav (const juce::File& file)
     auto audio = master::readAudio (file.getFullPathName().toStdString(), error);
     EXPECT_TRUE (audio.has_value()) << error;
     return audio ? audio->samples : juce::AudioBuffer<float>();
+}
+
+/** Whether two files hold the same samples, bit for bit (their bytes may differ: libsndfile
+    stamps a WAV's peak chunk with the second it was written). */
+inline bool sameSamples (const juce::File& a, const juce::File& b)
+{
+    const auto x = readWav (a), y = readWav (b);
+    if (x.getNumChannels() != y.getNumChannels() || x.getNumSamples() != y.getNumSamples())
+        return false;
+    for (int c = 0; c < x.getNumChannels(); ++c)
+        if (std::memcmp (x.getReadPointer (c), y.getReadPointer (c), sizeof (float) * (size_t) x.getNumSamples()) != 0)
+            return false;
+    return true;
 }
 
 /** A fresh folder for each test, removed afterwards. */
