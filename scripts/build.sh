@@ -8,7 +8,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 # tests and benchmarks need what only the test set-up installs
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DPLENTH_PLUGIN=ON -DPLENTH_TOOLS=ON -DPLENTH_TESTS=OFF -DPLENTH_BENCHMARKS=OFF
+      -DPLENTH_PLUGIN=ON -DPLENTH_TOOLS=ON -DPLENTH_TESTS=OFF -DPLENTH_BENCHMARKS=OFF -DPLENTH_INSTALL_PLUGIN=ON
 cmake --build build --target Plenth_VST3 Plenth_LV2 plenth-master plenth-demo-song
 
 echo

@@ -38,5 +38,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ -f package-lock.json ] && [ ! -d node_modules ]; then
-    npm ci --no-audit --no-fund --loglevel=error
+    # npm's download cache (and its log) in a folder of its own, removed again: the fonts go
+    # into node_modules/ and nothing into the user's home
+    npm_cache=$(mktemp -d)
+    npm ci --no-audit --no-fund --no-update-notifier --loglevel=error --cache "$npm_cache"
+    rm -rf "$npm_cache"
 fi

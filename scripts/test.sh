@@ -9,16 +9,18 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
 
 jobs=$(nproc)
-# the compiler cache is shared with checkouts in other folders
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# What the tests' programs cache (the compiler's cache, fontconfig's, Mesa's, Ardour's
+# scanner's) stays in the project, not in the user's home.
+export XDG_CACHE_HOME="$PWD/.cache" CCACHE_DIR="$PWD/.cache/ccache" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 run_tests() {
     # the processor tests load the plug-in, which may want a display
     (cd "$1" && xvfb-run -a ctest --no-tests=error --output-on-failure -j "$jobs" "${@:2}")
 }
 
 echo "== Release build and tests"
+# the tests load the plug-ins from the build, so none is copied into the user's plug-in folders
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLENTH_WARNINGS_AS_ERRORS=ON \
-      -DPLENTH_PLUGIN=ON -DPLENTH_TESTS=ON -DPLENTH_TOOLS=ON -DPLENTH_BENCHMARKS=ON
+      -DPLENTH_PLUGIN=ON -DPLENTH_TESTS=ON -DPLENTH_TOOLS=ON -DPLENTH_BENCHMARKS=ON -DPLENTH_INSTALL_PLUGIN=OFF
 cmake --build build
 run_tests build
 
