@@ -1,17 +1,28 @@
 # Command-line tools: they link plenth_engine, the same engine as the plug-in, and none of
 # the plug-in's window.
-find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
-pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+if(WIN32)
+    include(cmake/windows/AudioLibraries.cmake)
+else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+    pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
+    pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+endif()
 
-# reading and writing audio files, through libsndfile (the plug-ins do not use it)
-add_library(plenth_audio_files STATIC tools/master/AudioFiles.cpp tools/master/AudioFiles.h
-    tools/master/AudioWriter.cpp tools/master/AudioWriter.h)
+# reading and writing audio files, through libsndfile (the plug-ins do not use it), and what
+# plenth-master asks of the operating system
+if(WIN32)
+    set(plenth_platform_source tools/master/PlatformWindows.cpp)
+else()
+    set(plenth_platform_source tools/master/PlatformPosix.cpp)
+endif()
+set(PLENTH_AUDIO_FILES_SOURCES tools/master/AudioFiles.cpp tools/master/AudioFiles.h
+    tools/master/AudioWriter.cpp tools/master/AudioWriter.h tools/master/Platform.h ${plenth_platform_source})
+add_library(plenth_audio_files STATIC ${PLENTH_AUDIO_FILES_SOURCES})
 target_include_directories(plenth_audio_files PUBLIC tools)
 target_link_libraries(plenth_audio_files PUBLIC plenth_juce_basics PkgConfig::SNDFILE PRIVATE plenth_warnings)
-plenth_own_sources(tools/master/AudioFiles.cpp tools/master/AudioFiles.h tools/master/AudioWriter.cpp tools/master/AudioWriter.h)
+plenth_own_sources(${PLENTH_AUDIO_FILES_SOURCES})
 
 # plenth-master: options, the two passes and the measurements, then the plot in the
 # plug-in's colours and fonts

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds KOV Plenth for Windows x64 on Debian 12: sets up what it needs, builds the VST3
-# (and the Windows test host) in Release into build-windows/, then writes into dist/ a zip of
-# the bundle with the licences and an installer made with NSIS.
+# Cross-builds KOV Plenth for Windows x64 on Debian 12: sets up what it needs, builds the VST3,
+# plenth-master.exe (and the Windows test host) in Release into build-windows/, then writes into
+# dist/ a zip of both with the licences and an installer made with NSIS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --windows
@@ -10,22 +10,23 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 bash scripts/windows-libraries.sh build-windows/libraries
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/windows/Toolchain.cmake \
       -DPLENTH_WINDOWS_PREFIX="$PWD/build-windows/libraries" -DCMAKE_BUILD_TYPE=Release \
-      -DPLENTH_TESTS=OFF -DPLENTH_TOOLS=OFF -DPLENTH_BENCHMARKS=OFF -DPLENTH_INSTALL_PLUGIN=OFF \
+      -DPLENTH_TESTS=OFF -DPLENTH_TOOLS=ON -DPLENTH_BENCHMARKS=OFF -DPLENTH_INSTALL_PLUGIN=OFF \
       -DPLENTH_WINDOWS_TESTS=ON >/dev/null
-cmake --build build-windows
+cmake --build build-windows --target Plenth_VST3 plenth_windows_tests plenth-master
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
 artefacts=build-windows/Plenth_artefacts/Release/VST3
 dll="$artefacts/KOV Plenth.vst3/Contents/x86_64-win/KOV Plenth.vst3"
-x86_64-w64-mingw32-strip --strip-unneeded "$dll"
+master=build-windows/plenth-master.exe
+x86_64-w64-mingw32-strip --strip-unneeded "$dll" "$master"
 
 mkdir -p dist
 zip="dist/KOV-Plenth-$version-windows-x64.zip"
 rm -f "$zip"
 (cd "$artefacts" && zip -qr -X "$OLDPWD/$zip" "KOV Plenth.vst3")
-zip -qj -X "$zip" LICENSE THIRD-PARTY-NOTICES.md
+zip -qj -X "$zip" "$master" LICENSE THIRD-PARTY-NOTICES.md
 bash scripts/windows-artwork.sh build-windows/artwork
 makensis -V2 -DVERSION="$version" -DBUNDLE="$PWD/$artefacts/KOV Plenth.vst3" -DLICENCE="$PWD/LICENSE" \
-         -DARTWORK="$PWD/build-windows/artwork" \
+         -DARTWORK="$PWD/build-windows/artwork" -DMASTER="$PWD/$master" \
          -DOUTFILE="$PWD/dist/KOV-Plenth-$version-windows-x64-setup.exe" packaging/windows/installer.nsi
-echo "The Windows VST3: $zip and dist/KOV-Plenth-$version-windows-x64-setup.exe"
+echo "KOV Plenth for Windows: $zip and dist/KOV-Plenth-$version-windows-x64-setup.exe"

@@ -36,13 +36,30 @@ fail() {
     exit 1
 }
 apt-get "${options[@]}" update -qq >"$apt_dir/update.log" 2>&1 || fail "$@"
+# Each file of a source package on its own, checked against the hash the signed index gives,
+# for an archive that hands out the package but not the upstream signature of its tarball
+# (an .asc it lists): unpacked without that signature, said in one line.
+fetch_file_by_file() { # PACKAGE VERSION
+    local uri name size hash
+    # the files the failed attempt did not leave here
+    while read -r uri name size hash; do
+        if ! /usr/lib/apt/apt-helper download-file "${uri//\'/}" "$name" "$hash" >>"$apt_dir/source.log" 2>&1; then
+            [[ $name == *.asc ]] || return 1
+            echo "$1 $2: the archive does not give $name, the upstream signature; unpacked without it" >&2
+        fi
+    done < <(apt-get "${options[@]}" source --print-uris -qq "$1=$2" | grep "^'")
+    # every file here was checked against the index; --no-check passes over the missing signature
+    dpkg-source --no-check -x "$1_${2#*:}.dsc" >>"$apt_dir/source.log" 2>&1
+}
+
 for package in "$@"; do
     # the newest version first (a security update's); an archive that lists a version but
     # cannot hand it out leaves the next newest, said in one line
     versions=$(apt-cache "${options[@]}" showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -ruV)
     fetched=""
     for version in $versions; do
-        if apt-get "${options[@]}" source -qq "$package=$version" >>"$apt_dir/source.log" 2>&1; then
+        if apt-get "${options[@]}" source -qq "$package=$version" >>"$apt_dir/source.log" 2>&1 \
+           || fetch_file_by_file "$package" "$version"; then
             fetched=$version
             break
         fi

@@ -19,7 +19,7 @@ for mode in "$@"; do
                             clang-14 libclang-rt-14-dev) ;;
         --windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest dpkg-dev
                               nsis zip wine wine64 xvfb xauth ffmpeg
-                              librsvg2-bin icoutils xdotool) ;;
+                              librsvg2-bin icoutils xdotool libutfcpp-dev) ;;
     esac
 done
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -2,7 +2,8 @@
 # Run by scripts/test-windows.sh on a display of Xvfb's: the Windows test host under Wine
 # against the built VST3, taking the picture of the garden window from the X server while the
 # host holds it open (one taken inside the host is black: the plug-in draws into a child window
-# of its own); then the installer (scripts/wine-installer-check.sh). Nothing outside the
+# of its own); then plenth-master.exe (scripts/wine-master-check.sh) and the installer
+# (scripts/wine-installer-check.sh). Nothing outside the
 # project is changed: Wine's menu builder, which would put the Windows programs' shortcuts
 # and file types into the user's desktop menus, is kept from running.
 #   wine-check.sh DLL CHECK_DIR SETUP.exe VERSION
@@ -42,6 +43,9 @@ if [ -f "$check/editor-open" ]; then
 fi
 wait "$pid"
 wineserver -w
+
+echo "== plenth-master.exe"
+bash scripts/wine-master-check.sh build-windows/plenth-master.exe "$check"
 
 bash scripts/wine-installer-check.sh "$setup" "$version" "$host"
 

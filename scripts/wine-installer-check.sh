@@ -3,8 +3,9 @@
 #  - Clicked through for all users, each page's picture taken into build-windows/look/.
 #  - Installed again silently for all users over a bundle with a file of an older version in it:
 #    nothing of that version is left.
-#  - Silently for the current user only: the bundle in the user's VST3 folder, listed in the
-#    user's own list of programs and not the machine's.
+#  - Silently for the current user only, plenth-master's folder added to the user's PATH: the
+#    bundle in the user's VST3 folder, listed in the user's own list of programs and not the
+#    machine's.
 # Each installed copy is loaded by the Windows test host from where it went, and each
 # uninstall must leave no file and no entry behind.
 #   wine-installer-check.sh SETUP.exe VERSION HOST.exe
@@ -58,15 +59,18 @@ click_through() {
     echo "the installer's pages: $look/installer-{welcome,licence,who-for,components,finish}.png"
 }
 
-# the uninstall entry in HIVE names VERSION and the bundle in FOLDER; the host loads that copy
-check_installed() { # HIVE FOLDER
-    local hive=$1 folder=$2 other=HKCU
+# the uninstall entry in HIVE names VERSION, the bundle is in FOLDER and plenth-master in
+# PROGRAM_FOLDER; the host loads that copy of the plug-in
+check_installed() { # HIVE FOLDER PROGRAM_FOLDER
+    local hive=$1 folder=$2 programs=$3 other=HKCU
     [ "$hive" = HKCU ] && other=HKLM
     [ -f "$folder/$bundle/Contents/x86_64-win/$bundle" ] || { echo "the installer did not put the VST3 into $folder"; exit 1; }
     wine reg query "$hive\\$key" /v DisplayVersion | tr -d '\r' | grep -q "$version" \
         || { echo "not in $hive's list of programs"; exit 1; }
     ! wine reg query "$other\\$key" >/dev/null 2>&1 || { echo "listed in $other's list of programs too"; exit 1; }
-    echo "installed into $(winepath -w "$folder")\\$bundle, listed under $hive as KOV Plenth $version"
+    wine "$programs/plenth-master.exe" --version | grep -q "plenth-master $version" \
+        || { echo "plenth-master.exe is not in $programs"; exit 1; }
+    echo "installed into $(winepath -w "$folder")\\$bundle and plenth-master.exe into $(winepath -w "$programs"), listed under $hive as KOV Plenth $version"
     PLENTH_VST3=$(winepath -w "$folder/$bundle/Contents/x86_64-win/$bundle") \
         wine "$host" --gtest_filter=WindowsHost.ReportsTheIdentityAndTheLatency
     wineserver -w
@@ -85,9 +89,10 @@ uninstall_leaves_nothing() { # UNINSTALLER
 }
 
 common="$drive/Program Files/Common Files/VST3"
+machine_programs="$drive/Program Files/Kovarin/KOV Plenth"
 echo "== The installer, clicked through for all users"
 click_through
-check_installed HKLM "$common"
+check_installed HKLM "$common" "$machine_programs"
 
 echo "== Installed again, silently for all users, over an older version's bundle"
 touch "$common/$bundle/Contents/Resources/from-an-older-version.txt"
@@ -95,12 +100,19 @@ wine "$setup" /S /ALLUSERS
 wineserver -w
 [ ! -e "$common/$bundle/Contents/Resources/from-an-older-version.txt" ] \
     || { echo "the older version's file is still in the bundle"; exit 1; }
-check_installed HKLM "$common"
+check_installed HKLM "$common" "$machine_programs"
 uninstall_leaves_nothing 'C:\Program Files\Kovarin\KOV Plenth\Uninstall.exe'
 
-echo "== Silently for the current user only"
-wine "$setup" /S /currentuser
+user_path() { wine reg query 'HKCU\Environment' /v Path 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_EXPAND_SZ *//p'; }
+
+echo "== Silently for the current user only, plenth-master on the PATH"
+wine "$setup" /S /currentuser /ADDTOPATH
 wineserver -w
 user_programs=$(winepath -u "$(wine cmd /c echo '%LOCALAPPDATA%' | tr -d '\r')")/Programs
-check_installed HKCU "$user_programs/Common/VST3"
-uninstall_leaves_nothing "$(winepath -w "$user_programs/Kovarin/KOV Plenth/Uninstall.exe")"
+check_installed HKCU "$user_programs/Common/VST3" "$user_programs/Kovarin/KOV Plenth"
+programs_folder=$(winepath -w "$user_programs/Kovarin/KOV Plenth")
+[ "$(user_path)" = "$programs_folder" ] || { echo "the user's PATH is '$(user_path)', not $programs_folder"; exit 1; }
+echo "the user's PATH: $(user_path)"
+uninstall_leaves_nothing "$programs_folder\\Uninstall.exe"
+[ -z "$(user_path)" ] || { echo "the uninstaller left the user's PATH as '$(user_path)'"; exit 1; }
+echo "the user's PATH is gone with it"

@@ -1,10 +1,12 @@
 ; The Windows installer of KOV Plenth, made by scripts/build-windows.sh with Debian's NSIS:
-;   makensis -DVERSION=1.0.0 -DBUNDLE=<the built KOV Plenth.vst3> -DLICENCE=<LICENSE>
-;            -DARTWORK=<folder of scripts/windows-artwork.sh> -DOUTFILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=1.0.0 -DBUNDLE=<the built KOV Plenth.vst3> -DMASTER=<plenth-master.exe>
+;            -DLICENCE=<LICENSE> -DARTWORK=<folder of scripts/windows-artwork.sh> -DOUTFILE=<setup.exe> installer.nsi
 ; It asks who the plug-in is for: all users (administrators: Common Files\VST3, where every
 ; Windows host looks) or just the current user (no administrator: the per-user VST3 folder
-; that VST3 hosts scan too). Silent installs take /S with /ALLUSERS or /CURRENTUSER. The
-; uninstaller, listed in the list of programs of the same users, takes all of it away again.
+; that VST3 hosts scan too). plenth-master, the same engine for files, comes along beside the
+; uninstaller unless left out, and its folder joins the PATH if asked. Silent installs take /S
+; with /ALLUSERS or /CURRENTUSER, and /ADDTOPATH. The uninstaller, listed in the list of
+; programs of the same users, takes all of it away again.
 ; a 64-bit installer, as the plug-in is: it runs where the plug-in can
 Target amd64-unicode
 Unicode true
@@ -12,6 +14,9 @@ Unicode true
 !define VENDOR "Kovarin"
 !define BUNDLE_NAME "${PRODUCT}.vst3"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+; where each kind of install keeps its PATH
+!define USER_ENVIRONMENT "Environment"
+!define MACHINE_ENVIRONMENT "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
 
 ; administrators choose; everyone else installs for themselves without being asked for rights
 !define MULTIUSER_EXECUTIONLEVEL Highest
@@ -28,6 +33,9 @@ Unicode true
 !include MUI2.nsh
 !include LogicLib.nsh
 !include x64.nsh
+!include WinMessages.nsh
+!include Sections.nsh
+${Using:StrFunc} UnStrRep
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -43,6 +51,8 @@ VIAddVersionKey "LegalCopyright" "GPL-3.0-or-later"
 
 ; where the bundle goes in the chosen mode
 Var Vst3Folder
+; what the finish page says of plenth-master, if it was installed
+Var MasterWhere
 
 !define MUI_ICON "${ARTWORK}\plenth.ico"
 !define MUI_UNICON "${ARTWORK}\plenth.ico"
@@ -52,7 +62,7 @@ Var Vst3Folder
 !define MUI_HEADERIMAGE_RIGHT
 !define MUI_HEADERIMAGE_BITMAP "${ARTWORK}\header.bmp"
 !define MUI_ABORTWARNING
-!define MUI_COMPONENTSPAGE_NODESC
+!define MUI_COMPONENTSPAGE_SMALLDESC
 
 !define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, the one-knob mastering plug-in, as a VST3 for your host's master bus.$\r$\n$\r$\nClose your host before you go on, so that it loads the new version when it starts again."
 !insertmacro MUI_PAGE_WELCOME
@@ -61,7 +71,7 @@ Var Vst3Folder
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} is installed"
-!define MUI_FINISHPAGE_TEXT "${PRODUCT} is in$\r$\n$Vst3Folder\${BUNDLE_NAME}$\r$\n$\r$\nYour VST3 host finds it there the next time it scans its plug-ins. To remove it, uninstall ${PRODUCT} from the list of programs."
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} is in$\r$\n$Vst3Folder\${BUNDLE_NAME}$\r$\n$\r$\nYour VST3 host finds it there the next time it scans its plug-ins.$MasterWhere$\r$\n$\r$\nTo remove it, uninstall ${PRODUCT} from the list of programs."
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -82,12 +92,8 @@ Function un.vst3FolderForThisMode
     !insertmacro VST3_FOLDER_FOR_THIS_MODE
 FunctionEnd
 
-Function .onInit
-    SetRegView 64
-    !insertmacro MULTIUSER_INIT
-FunctionEnd
 
-Section "${PRODUCT} VST3" Vst3
+Section "${PRODUCT} VST3" SecVst3
     SectionIn RO
     SetRegView 64
     ; a bundle replaced whole: nothing an earlier version had is left in it
@@ -110,6 +116,80 @@ Section "${PRODUCT} VST3" Vst3
     DetailPrint "${PRODUCT} is in $Vst3Folder\${BUNDLE_NAME}"
 SectionEnd
 
+Section "plenth-master, for files" SecMaster
+    SetOutPath "$INSTDIR"
+    File "${MASTER}"
+    StrCpy $MasterWhere "$\r$\n$\r$\nplenth-master is in $INSTDIR."
+SectionEnd
+
+; The PATH as it is written in the registry, unexpanded. NSIS holds at most NSIS_MAX_STRLEN
+; characters: a longer PATH is left alone rather than cut.
+!macro READ_PATH OUT
+    ${If} $MultiUser.InstallMode == "AllUsers"
+        ReadRegStr ${OUT} HKLM "${MACHINE_ENVIRONMENT}" "Path"
+    ${Else}
+        ReadRegStr ${OUT} HKCU "${USER_ENVIRONMENT}" "Path"
+    ${EndIf}
+!macroend
+!macro WRITE_PATH VALUE
+    ${If} $MultiUser.InstallMode == "AllUsers"
+        WriteRegExpandStr HKLM "${MACHINE_ENVIRONMENT}" "Path" "${VALUE}"
+    ${Else}
+        WriteRegExpandStr HKCU "${USER_ENVIRONMENT}" "Path" "${VALUE}"
+    ${EndIf}
+    SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+!macroend
+; whether a PATH fills (or was cut to) the most NSIS can hold
+!define /math PATH_MOST ${NSIS_MAX_STRLEN} - 1
+!macro _PathTooLong _a _b _t _f
+    StrLen $R9 `${_b}`
+    IntCmp $R9 ${PATH_MOST} `${_t}` `${_f}` `${_t}`
+!macroend
+!define PathTooLong `"" PathTooLong`
+!macro DELETE_PATH
+    ${If} $MultiUser.InstallMode == "AllUsers"
+        DeleteRegValue HKLM "${MACHINE_ENVIRONMENT}" "Path"
+    ${Else}
+        DeleteRegValue HKCU "${USER_ENVIRONMENT}" "Path"
+    ${EndIf}
+    SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+!macroend
+
+Section /o "Add plenth-master to the PATH" SecPath
+    !insertmacro READ_PATH $0
+    ${If} ${PathTooLong} "$0;$INSTDIR"
+        DetailPrint "The PATH is too long to change safely here: add $INSTDIR to it yourself."
+    ${ElseIf} $0 == ""
+        !insertmacro WRITE_PATH "$INSTDIR"
+    ${Else}
+        !insertmacro WRITE_PATH "$0;$INSTDIR"
+    ${EndIf}
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecVst3} "The plug-in, for every VST3 host."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecMaster} "The same mastering for whole folders of files, from the command line."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecPath} "So that plenth-master runs from any folder in a new command window."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+; the PATH needs plenth-master; /ADDTOPATH asks for it in a silent install
+Function .onSelChange
+    ${If} ${SectionIsSelected} ${SecPath}
+        !insertmacro SelectSection ${SecMaster}
+    ${EndIf}
+FunctionEnd
+
+Function .onInit
+    SetRegView 64
+    !insertmacro MULTIUSER_INIT
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/ADDTOPATH" $1
+    ${IfNot} ${Errors}
+        !insertmacro SelectSection ${SecPath}
+    ${EndIf}
+FunctionEnd
+
 ; The uninstaller serves the mode it was installed in: it is the one the user's own list of
 ; programs names, or else the machine's.
 Function un.onInit
@@ -127,6 +207,16 @@ Section "Uninstall"
     SetRegView 64
     RMDir /r "$Vst3Folder\${BUNDLE_NAME}"
     RMDir "$Vst3Folder" ; only if no other plug-in is left in it
+    !insertmacro READ_PATH $0
+    ${UnStrRep} $1 $0 ";$INSTDIR" ""
+    ${If} ${PathTooLong} "$0"
+        DetailPrint "The PATH is too long to change safely here: take $INSTDIR out of it yourself."
+    ${ElseIf} $1 != $0
+        !insertmacro WRITE_PATH $1
+    ${ElseIf} $0 == "$INSTDIR" ; the PATH was made for it
+        !insertmacro DELETE_PATH
+    ${EndIf}
+    Delete "$INSTDIR\plenth-master.exe"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
     RMDir "$INSTDIR\.." ; the vendor's folder, if empty

@@ -1,19 +1,16 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "AudioFiles.h"
+#include "Platform.h"
 
 #include <sndfile.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 namespace plenth::master
 {
@@ -28,7 +25,7 @@ namespace
     File openForReading (const std::string& path, SF_INFO& info, std::string& error)
     {
         info = {};
-        File file (sf_open (path.c_str(), SFM_READ, &info));
+        File file (openSoundFile (pathOf (path), SFM_READ, &info));
         if (file == nullptr)
             error = sf_error (nullptr) == SF_ERR_UNRECOGNISED_FORMAT ? "not an audio format this program can read"
                                                                      : std::string ("cannot be read: ") + sf_strerror (nullptr);
@@ -103,12 +100,12 @@ namespace
 std::unique_ptr<SampleSource> openAudioFile (const std::string& path, std::string& error)
 {
     std::error_code ec;
-    if (! std::filesystem::exists (path, ec))
+    if (! std::filesystem::exists (pathOf (path), ec))
     {
         error = "no such file";
         return nullptr;
     }
-    if (std::filesystem::is_directory (path, ec))
+    if (std::filesystem::is_directory (pathOf (path), ec))
     {
         error = "is a folder, not an audio file";
         return nullptr;
@@ -174,53 +171,49 @@ std::optional<Audio> readAudio (const std::string& path, std::string& error)
 
 namespace
 {
-    /** The process's file mode mask, read once before any thread runs: mkstemp's files are
-        private, a finished one gets the mode any new file would. */
-    const mode_t fileModeMask = []
-    {
-        const mode_t mask = ::umask (0);
-        ::umask (mask);
-        return mask;
-    }();
-
     /** A new, empty file beside target that no other run can have chosen: hidden, and ending
         as the target does, for what reads a file's kind from its name. */
     std::optional<std::filesystem::path> createTemporaryBeside (const std::filesystem::path& target, std::string& error)
     {
-        const auto extension = target.extension().string();
-        std::string hidden (".");
-        hidden.append (target.stem().string()).append (".part-XXXXXX").append (extension);
-        std::string name = (target.parent_path() / hidden).string();
-        const int fd = ::mkstemps (name.data(), (int) extension.size());
-        if (fd < 0)
+        static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        thread_local std::mt19937 random { std::random_device {}() };
+        std::uniform_int_distribution<size_t> pick (0, sizeof letters - 2);
+        for (int attempt = 0; attempt < 100; ++attempt)
         {
-            error = "cannot create a file beside " + target.string() + ": " + std::strerror (errno);
-            return std::nullopt;
+            std::string hidden (".");
+            hidden.append (textOf (target.stem())).append (".part-");
+            for (int i = 0; i < 6; ++i)
+                hidden += letters[pick (random)];
+            hidden.append (textOf (target.extension()));
+            const auto name = target.parent_path() / pathOf (hidden);
+            switch (createNewFile (name, error))
+            {
+                case FileOutcome::done: return name;
+                case FileOutcome::exists: continue;
+                case FileOutcome::failed: error = "cannot create a file beside " + textOf (target) + ": " + error; return std::nullopt;
+            }
         }
-        ::fchmod (fd, 0666 & ~fileModeMask);
-        ::close (fd);
-        return std::filesystem::path (name);
+        error = "cannot create a file beside " + textOf (target) + ": every name tried exists";
+        return std::nullopt;
     }
 
     /** Moves the finished file into place; an existing file is replaced only if asked. */
     bool moveIntoPlace (const std::filesystem::path& temporary, const std::filesystem::path& target, bool replace, std::string& error)
     {
-        int failed = replace ? ::rename (temporary.c_str(), target.c_str())
-                             : ::renameat2 (AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-        if (failed != 0 && ! replace && (errno == EINVAL || errno == ENOSYS))
-            // a file system without the flag: a link fails just as surely on an existing file
-            failed = ::link (temporary.c_str(), target.c_str()) == 0 ? ::unlink (temporary.c_str()) : -1;
-        if (failed == 0)
-            return true;
-        error = errno == EEXIST ? target.string() + " exists; use --force to replace it"
-                                : "cannot rename " + temporary.string() + " to " + target.string() + ": " + std::strerror (errno);
+        switch (moveFile (temporary, target, replace, error))
+        {
+            case FileOutcome::done: return true;
+            case FileOutcome::exists: error = textOf (target) + " exists; use --force to replace it"; return false;
+            case FileOutcome::failed: break;
+        }
+        error = "cannot rename " + textOf (temporary) + " to " + textOf (target) + ": " + error;
         return false;
     }
 } // namespace
 
 bool writeThroughTemporary (const std::string& path, bool replace, const std::function<bool (const std::filesystem::path&)>& write, std::string& error)
 {
-    const auto target = std::filesystem::path (path);
+    const auto target = pathOf (path);
     const auto temporary = createTemporaryBeside (target, error);
     if (! temporary)
         return false;

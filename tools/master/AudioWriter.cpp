@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "AudioWriter.h"
+#include "Platform.h"
 
 #include <sndfile.h>
 
@@ -187,7 +188,7 @@ OutputFormat chooseFormat (FormatChoice choice, int inputFormat)
 std::optional<BroadcastChunk> readBroadcastChunk (const std::string& path)
 {
     SF_INFO info {};
-    const Handle file (sf_open (path.c_str(), SFM_READ, &info));
+    const Handle file (openSoundFile (pathOf (path), SFM_READ, &info));
     if (file == nullptr)
         return std::nullopt;
     SF_BROADCAST_INFO_VAR (16384)
@@ -226,10 +227,10 @@ std::unique_ptr<AudioWriter> AudioWriter::create (const std::filesystem::path& p
     info.format = containerFor (format, frames * numChannels * bitsOf (format.samples) / 8) | subtypeFor (format);
     if (error = format.refusesRate (sampleRate); ! error.empty())
         return nullptr;
-    Handle handle (sf_open (path.c_str(), SFM_WRITE, &info));
+    Handle handle (openSoundFile (path, SFM_WRITE, &info));
     if (handle == nullptr)
     {
-        error = "cannot write " + path.string() + ": " + sf_strerror (nullptr);
+        error = "cannot write " + textOf (path) + ": " + sf_strerror (nullptr);
         return nullptr;
     }
     if (format.isLossy() && ! setLossyQuality (handle.get(), format))
@@ -257,7 +258,7 @@ bool AudioWriter::write (const juce::AudioBuffer<float>& block, int start, int f
 {
     const bool wrote = format.isInteger() && format.dither ? writeDithered (block, start, frames) : writeAsIs (block, start, frames);
     if (! wrote)
-        error = "cannot write " + path.string() + ": " + sf_strerror (file->handle.get());
+        error = "cannot write " + textOf (path) + ": " + sf_strerror (file->handle.get());
     return wrote;
 }
 
@@ -313,7 +314,7 @@ bool AudioWriter::close (std::string& error)
     const int result = sf_close (file->handle.release());
     if (result == 0)
         return true;
-    error = "cannot write " + path.string() + ": " + sf_error_number (result);
+    error = "cannot write " + textOf (path) + ": " + sf_error_number (result);
     return false;
 }
 

@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Batch.h"
+#include "Platform.h"
 
 #include "Plot.h"
 #include "Resampling.h"
@@ -99,7 +100,7 @@ namespace
         template <typename Pass>
         auto withProgress (const std::string& input, Pass&& pass)
         {
-            const int line = board.add (fs::path (input).filename().string());
+            const int line = board.add (textOf (pathOf (input).filename()));
             const auto outcome = pass ([&] (const char* stage, double fraction)
                                        { board.show (line, stage, fraction); });
             board.remove (line);
@@ -284,7 +285,7 @@ namespace
         /** A lossy file's peaks are the decoder's: measured again from the file as written. */
         bool measureDecoded (const fs::path& file, Measurement& after, std::string& error) const
         {
-            auto decoded = openAudioFile (file.string(), error);
+            auto decoded = openAudioFile (textOf (file), error);
             if (decoded == nullptr)
                 return false;
             Measuring measuring (decoded->sampleRate(), decoded->numChannels());
@@ -302,13 +303,13 @@ namespace
             cannot keep is a warning; the master stands. */
         void addTags (const fs::path& file, const Tags& tags, bool onlyInfoChunk, FileReport& report) const
         {
-            const auto lost = onlyInfoChunk ? lostInInfoChunk (tags) : writeTags (file.string(), tags);
+            const auto lost = onlyInfoChunk ? lostInInfoChunk (tags) : writeTags (textOf (file), tags);
             if (lost.empty())
                 return;
             std::string names;
             for (const auto& name : lost)
                 names += (names.empty() ? "" : ", ") + name;
-            report.warnings.push_back ("tags not kept in " + fs::path (report.output).filename().string() + ": " + names);
+            report.warnings.push_back ("tags not kept in " + textOf (pathOf (report.output).filename()) + ": " + names);
         }
 
         /** The second pass into the output file, through a temporary file, and the plot. */
@@ -321,7 +322,7 @@ namespace
             Measuring after (rate, channels);
             Measurement measured;
             std::error_code ec;
-            if (const auto folder = fs::path (report.output).parent_path(); ! folder.empty() && ! fs::is_directory (folder, ec))
+            if (const auto folder = pathOf (report.output).parent_path(); ! folder.empty() && ! fs::is_directory (folder, ec))
                 fs::create_directories (folder, ec);
             const auto bext = options.tags ? readBroadcastChunk (report.input) : std::nullopt;
             const auto tags = options.tags ? readTags (report.input) : Tags {};
@@ -368,7 +369,7 @@ namespace
             static std::mutex drawing;
             const std::scoped_lock lock (drawing);
             const auto& seed = seeds()[(size_t) options.settings.seed];
-            const auto picture = plot::draw (fs::path (track.report.input).filename().string() + "  ·  " + seed.name, track.report.before,
+            const auto picture = plot::draw (textOf (pathOf (track.report.input).filename()) + "  ·  " + seed.name, track.report.before,
                                              track.report.after, options.settings.targetLufs(), 20.0 * std::log10 ((double) options.settings.ceiling));
             return plot::writePng (track.planned.plot, picture, options.force, track.report.error);
         }

@@ -6,9 +6,8 @@
 // inputs are learned as one programme first.
 #include "Batch.h"
 #include "Options.h"
+#include "Platform.h"
 #include "Report.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -19,8 +18,9 @@ namespace fs = std::filesystem;
 
 int main (int argc, char** argv)
 {
+    const bool terminal = preparesConsole (stderr);
     std::string error;
-    const auto options = parseOptions (std::vector<std::string> (argv + 1, argv + argc), error);
+    const auto options = parseOptions (argumentsOf (argc, argv), error);
     if (! options)
     {
         std::cerr << "plenth-master: " << error << " (see plenth-master --help)\n";
@@ -38,7 +38,7 @@ int main (int argc, char** argv)
     }
     // The tables are for people; with the JSON on standard output they go to standard error.
     std::FILE* tables = options->jsonPath == "-" ? stderr : stdout;
-    ProgressBoard board (isatty (STDERR_FILENO) != 0);
+    ProgressBoard board (terminal);
     int failures = 0;
     const auto plan = planRun (*options, findInputs (options->inputs), realDisk());
     if (! plan.refusal.empty())
@@ -49,7 +49,7 @@ int main (int argc, char** argv)
     if (! options->outputFolder.empty())
     {
         std::error_code ec;
-        fs::create_directories (options->outputFolder, ec);
+        fs::create_directories (pathOf (options->outputFolder), ec);
         if (ec)
         {
             std::cerr << "plenth-master: " << options->outputFolder << ": cannot create the folder: " << ec.message() << "\n";

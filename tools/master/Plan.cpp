@@ -1,14 +1,13 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Plan.h"
+#include "Platform.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
-
-#include <sys/stat.h>
 
 namespace plenth::master
 {
@@ -19,7 +18,7 @@ namespace
     int formatOf (const std::string& path)
     {
         SF_INFO info {};
-        SNDFILE* file = sf_open (path.c_str(), SFM_READ, &info);
+        SNDFILE* file = openSoundFile (pathOf (path), SFM_READ, &info);
         if (file == nullptr)
             return 0;
         sf_close (file);
@@ -30,7 +29,7 @@ namespace
         among them) and masters this program wrote beside their inputs. */
     bool isOurs (const fs::path& file)
     {
-        const std::string name = file.filename().string();
+        const std::string name = textOf (file.filename());
         return name.front() == '.' || name.find (".plenth-") != std::string::npos;
     }
 
@@ -45,33 +44,33 @@ namespace
         std::sort (files.begin(), files.end());
         for (const auto& file : files)
         {
-            const int format = formatOf (file.string());
+            const int format = formatOf (textOf (file));
             if (format == 0)
                 ++found.notAudio;
             else
-                found.inputs.push_back ({ file.string(), file.parent_path().lexically_relative (folder).lexically_normal().string(), format });
+                found.inputs.push_back ({ textOf (file), textOf (file.parent_path().lexically_relative (folder).lexically_normal()), format });
         }
     }
 
     std::string outputPathFor (const FoundInput& input, const OutputFormat& format, const Options& options)
     {
-        const fs::path in (input.path);
+        const fs::path in = pathOf (input.path);
         fs::path folder = in.parent_path();
         if (! options.outputFolder.empty())
         {
-            folder = options.outputFolder;
+            folder = pathOf (options.outputFolder);
             if (! input.folderInTree.empty() && input.folderInTree != ".")
-                folder /= input.folderInTree;
+                folder /= pathOf (input.folderInTree);
         }
-        return (folder / (in.stem().string() + ".plenth-" + seedOptionName (options.settings.seed) + "." + format.extension())).string();
+        return textOf (folder / pathOf (textOf (in.stem()) + ".plenth-" + seedOptionName (options.settings.seed) + "." + format.extension()));
     }
 
     std::string plotPathFor (const std::string& input, const Options& options, size_t inputs)
     {
         if (options.plotPath.empty() || inputs == 1)
             return options.plotPath;
-        const fs::path plot (options.plotPath);
-        return (plot.parent_path() / (plot.stem().string() + "-" + fs::path (input).stem().string() + plot.extension().string())).string();
+        const fs::path plot = pathOf (options.plotPath);
+        return textOf (plot.parent_path() / pathOf (textOf (plot.stem()) + "-" + textOf (pathOf (input).stem()) + textOf (plot.extension())));
     }
 
 } // namespace
@@ -81,18 +80,15 @@ Disk realDisk()
     return { [] (const std::string& path)
              {
                  std::error_code ec;
-                 return fs::exists (path, ec);
+                 return fs::exists (pathOf (path), ec);
              },
              [] (const std::string& path)
              {
-                 struct stat status
-                 {
-                 };
-                 if (::stat (path.c_str(), &status) == 0)
-                     return "inode " + std::to_string (status.st_dev) + ":" + std::to_string (status.st_ino);
+                 if (const auto identity = fileIdentity (pathOf (path)))
+                     return *identity;
                  std::error_code ec;
-                 const auto resolved = fs::weakly_canonical (fs::absolute (path, ec), ec);
-                 return ec ? fs::path (path).lexically_normal().string() : resolved.string();
+                 const auto resolved = fs::weakly_canonical (fs::absolute (pathOf (path), ec), ec);
+                 return textOf (ec ? pathOf (path).lexically_normal() : resolved);
              } };
 }
 
@@ -102,8 +98,8 @@ FoundInputs findInputs (const std::vector<std::string>& inputs)
     for (const auto& input : inputs)
     {
         std::error_code ec;
-        if (fs::is_directory (input, ec))
-            walk (input, found);
+        if (fs::is_directory (pathOf (input), ec))
+            walk (pathOf (input), found);
         else
             found.inputs.push_back ({ input, {}, formatOf (input) });
     }

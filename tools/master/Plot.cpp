@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Plot.h"
+#include "Platform.h"
 
 #include "Engine/Params.h"
 #include "Theme/Fonts.h"
@@ -130,13 +131,13 @@ bool writePng (const std::string& path, const juce::Image& image, bool replace, 
         {
         bool written = false;
         {
-            juce::FileOutputStream out { juce::File (juce::String (std::filesystem::absolute (temporary).string())) };
+            juce::FileOutputStream out { juce::File (juce::String::fromUTF8 (textOf (std::filesystem::absolute (temporary)).c_str())) };
             written = out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && juce::PNGImageFormat().writeImageToStream (image, out);
             out.flush();
             written = written && ! out.getStatus().failed();
         }
         if (! written)
-            error = "cannot write " + temporary.string();
+            error = "cannot write " + textOf (temporary);
         return written; },
         error);
 }

@@ -2,9 +2,6 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 namespace plenth::master
@@ -36,12 +33,6 @@ namespace
         return text;
     }
 } // namespace
-
-int terminalColumns()
-{
-    winsize size {};
-    return ioctl (STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-}
 
 std::string shortenedInTheMiddle (const std::string& name, int columns)
 {

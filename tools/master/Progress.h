@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Platform.h"
+
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -10,9 +12,6 @@
 
 namespace plenth::master
 {
-
-/** The width of the terminal standard error shows on, in columns; 80 if it cannot be told. */
-int terminalColumns();
 
 /** name cut to at most columns characters, in the middle, where an ellipsis stands for what
     was left out ("a-long-n…name.wav"); names are UTF-8, each character one column. */

@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Report.h"
+#include "Platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,7 +199,7 @@ bool writeReport (const Plan& plan, const BatchReport& report, const Options& op
             file << json;
             file.close();
             if (! file)
-                error = "cannot write " + temporary.string();
+                error = "cannot write " + textOf (temporary);
             return static_cast<bool> (file); },
         error);
 }

@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Tags.h"
+#include "Platform.h"
 
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
@@ -107,7 +108,8 @@ namespace
 Tags readTags (const std::string& path)
 {
     Tags tags;
-    TagLib::FileRef ref (path.c_str(), false);
+    const auto fileName = pathOf (path); // TagLib keeps the pointer while the file is open
+    TagLib::FileRef ref (fileName.c_str(), false);
     if (ref.isNull())
         return tags;
     for (const auto& [key, values] : ref.file()->properties())
@@ -141,7 +143,8 @@ std::vector<std::string> writeTags (const std::string& path, const Tags& tags)
 {
     if (tags.empty())
         return {};
-    TagLib::FileRef ref (path.c_str(), false);
+    const auto fileName = pathOf (path); // TagLib keeps the pointer while the file is open
+    TagLib::FileRef ref (fileName.c_str(), false);
     if (ref.isNull())
         return everything (tags);
     TagLib::PropertyMap properties;
