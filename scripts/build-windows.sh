@@ -25,8 +25,10 @@ zip="dist/KOV-Plenth-$version-windows-x64.zip"
 rm -f "$zip"
 (cd "$artefacts" && zip -qr -X "$OLDPWD/$zip" "KOV Plenth.vst3")
 zip -qj -X "$zip" "$master" LICENSE THIRD-PARTY-NOTICES.md
+(cd build-windows/libraries && zip -qr -X "$OLDPWD/$zip" licences)
 bash scripts/windows-artwork.sh build-windows/artwork
 makensis -V2 -DVERSION="$version" -DBUNDLE="$PWD/$artefacts/KOV Plenth.vst3" -DLICENCE="$PWD/LICENSE" \
-         -DARTWORK="$PWD/build-windows/artwork" -DMASTER="$PWD/$master" \
+         -DARTWORK="$PWD/build-windows/artwork" -DMASTER="$PWD/$master" -DNOTICES="$PWD/THIRD-PARTY-NOTICES.md" \
+         -DLICENCES="$PWD/build-windows/libraries/licences" \
          -DOUTFILE="$PWD/dist/KOV-Plenth-$version-windows-x64-setup.exe" packaging/windows/installer.nsi
 echo "KOV Plenth for Windows: $zip and dist/KOV-Plenth-$version-windows-x64-setup.exe"

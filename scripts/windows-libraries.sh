@@ -13,12 +13,16 @@ toolchain=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/windows/Toolchain.cmake" 
            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
            -DBUILD_SHARED_LIBS=OFF -DCMAKE_POLICY_DEFAULT_CMP0074=NEW -Wno-dev)
 
-# the Debian source packages named, unpacked into the sources folder
+# the Debian source packages named, unpacked into the sources folder; each one's copyright
+# file (its authors and licences, whole) kept in licences/ for what ships them
 fetch() {
     rm -rf "$sources"
-    mkdir -p "$sources"
-    local fetch_sources="$PWD/scripts/debian-sources.sh"
+    mkdir -p "$sources" "$prefix/licences"
+    local fetch_sources="$PWD/scripts/debian-sources.sh" package
     (cd "$sources" && bash "$fetch_sources" "$prefix/apt" "$@")
+    for package in "$@"; do
+        cp "$(unpacked "$package")debian/copyright" "$prefix/licences/$package.txt"
+    done
 }
 
 # the folder a source package was unpacked into (its name and upstream version)
@@ -84,6 +88,8 @@ audio_files() {
     cmake_library soxr "$(unpacked libsoxr)" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_OPENMP=OFF \
         -DWITH_LSR_BINDINGS=OFF
     cp -r /usr/include/CLI "$prefix/include/"
+    cp /usr/share/doc/libcli11-dev/copyright "$prefix/licences/cli11.txt"
+    cp /usr/share/doc/libutfcpp-dev/copyright "$prefix/licences/utfcpp.txt"
 }
 
 # a folder from before each library was marked has the image libraries already

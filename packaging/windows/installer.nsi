@@ -1,6 +1,7 @@
 ; The Windows installer of KOV Plenth, made by scripts/build-windows.sh with Debian's NSIS:
 ;   makensis -DVERSION=1.0.0 -DBUNDLE=<the built KOV Plenth.vst3> -DMASTER=<plenth-master.exe>
-;            -DLICENCE=<LICENSE> -DARTWORK=<folder of scripts/windows-artwork.sh> -DOUTFILE=<setup.exe> installer.nsi
+;            -DLICENCE=<LICENSE> -DNOTICES=<THIRD-PARTY-NOTICES.md> -DLICENCES=<the libraries' licences>
+;            -DARTWORK=<folder of scripts/windows-artwork.sh> -DOUTFILE=<setup.exe> installer.nsi
 ; It asks who the plug-in is for: all users (administrators: Common Files\VST3, where every
 ; Windows host looks) or just the current user (no administrator: the per-user VST3 folder
 ; that VST3 hosts scan too). plenth-master, the same engine for files, comes along beside the
@@ -119,6 +120,10 @@ SectionEnd
 Section "plenth-master, for files" SecMaster
     SetOutPath "$INSTDIR"
     File "${MASTER}"
+    File "${LICENCE}"
+    File "${NOTICES}"
+    SetOutPath "$INSTDIR\licences"
+    File "${LICENCES}\*.txt"
     StrCpy $MasterWhere "$\r$\n$\r$\nplenth-master is in $INSTDIR."
 SectionEnd
 
@@ -217,6 +222,9 @@ Section "Uninstall"
         !insertmacro DELETE_PATH
     ${EndIf}
     Delete "$INSTDIR\plenth-master.exe"
+    Delete "$INSTDIR\LICENSE"
+    Delete "$INSTDIR\THIRD-PARTY-NOTICES.md"
+    RMDir /r "$INSTDIR\licences"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
     RMDir "$INSTDIR\.." ; the vendor's folder, if empty

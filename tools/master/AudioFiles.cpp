@@ -188,9 +188,13 @@ namespace
             const auto name = target.parent_path() / pathOf (hidden);
             switch (createNewFile (name, error))
             {
-                case FileOutcome::done: return name;
-                case FileOutcome::exists: continue;
-                case FileOutcome::failed: error = "cannot create a file beside " + textOf (target) + ": " + error; return std::nullopt;
+                case FileOutcome::done:
+                    return name;
+                case FileOutcome::exists:
+                    continue;
+                case FileOutcome::failed:
+                    error = "cannot create a file beside " + textOf (target) + ": " + error;
+                    return std::nullopt;
             }
         }
         error = "cannot create a file beside " + textOf (target) + ": every name tried exists";
@@ -202,9 +206,13 @@ namespace
     {
         switch (moveFile (temporary, target, replace, error))
         {
-            case FileOutcome::done: return true;
-            case FileOutcome::exists: error = textOf (target) + " exists; use --force to replace it"; return false;
-            case FileOutcome::failed: break;
+            case FileOutcome::done:
+                return true;
+            case FileOutcome::exists:
+                error = textOf (target) + " exists; use --force to replace it";
+                return false;
+            case FileOutcome::failed:
+                break;
         }
         error = "cannot rename " + textOf (temporary) + " to " + textOf (target) + ": " + error;
         return false;

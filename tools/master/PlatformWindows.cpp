@@ -7,9 +7,9 @@
 #endif
 #include <windows.h>
 
-#include <io.h>
 #include <algorithm>
 #include <cstdint>
+#include <io.h>
 #include <shellapi.h>
 
 namespace plenth::master
