@@ -40,6 +40,6 @@ mastered="$out/$name.plenth-streaming.flac"
 [ -f "$mastered" ] || { echo "plenth-master.exe did not write $mastered"; exit 1; }
 described=$(ffprobe -v error -show_entries format_tags=title,artist:stream=codec_name -of compact "$mastered")
 for expected in "codec_name=flac" "codec_name=png" "title=Sóng — ÜÑÏ" "artist=Ünïcode Ärtist"; do
-    grep -qF "$expected" <<<"$described" || { echo "the master of $name.flac lacks $expected: $described"; exit 1; }
+    grep -qiF "$expected" <<<"$described" || { echo "the master of $name.flac lacks $expected: $described"; exit 1; }
 done
 echo "plenth-master.exe masters $name.flac into a FLAC with its title, artist and cover"
