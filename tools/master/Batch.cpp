@@ -100,7 +100,7 @@ namespace
         template <typename Pass>
         auto withProgress (const std::string& input, Pass&& pass)
         {
-            const int line = board.add (textOf (pathOf (input).filename()));
+            const int line = board.add (fileNameOf (input));
             const auto outcome = pass ([&] (const char* stage, double fraction)
                                        { board.show (line, stage, fraction); });
             board.remove (line);
@@ -309,7 +309,7 @@ namespace
             std::string names;
             for (const auto& name : lost)
                 names += (names.empty() ? "" : ", ") + name;
-            report.warnings.push_back ("tags not kept in " + textOf (pathOf (report.output).filename()) + ": " + names);
+            report.warnings.push_back ("tags not kept in " + fileNameOf (report.output) + ": " + names);
         }
 
         /** The second pass into the output file, through a temporary file, and the plot. */
@@ -369,7 +369,7 @@ namespace
             static std::mutex drawing;
             const std::scoped_lock lock (drawing);
             const auto& seed = seeds()[(size_t) options.settings.seed];
-            const auto picture = plot::draw (textOf (pathOf (track.report.input).filename()) + "  ·  " + seed.name, track.report.before,
+            const auto picture = plot::draw (fileNameOf (track.report.input) + "  ·  " + seed.name, track.report.before,
                                              track.report.after, options.settings.targetLufs(), 20.0 * std::log10 ((double) options.settings.ceiling));
             return plot::writePng (track.planned.plot, picture, options.force, track.report.error);
         }

@@ -272,7 +272,8 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
         if (argument == "--")
             break;
         const bool hasMore = argument.size() > 2 && argument[0] == '-' && argument[1] != '-';
-        if (hasMore && app.get_option_no_throw (argument.substr (0, 2)) != nullptr && app.get_option_no_throw (argument.substr (0, 2))->get_expected_max() == 0)
+        const auto* flag = hasMore ? app.get_option_no_throw (argument.substr (0, 2)) : nullptr;
+        if (flag != nullptr && flag->get_expected_max() == 0)
         {
             error = "unknown option " + argument;
             return std::nullopt;

@@ -26,6 +26,8 @@ inline std::string textOf (const std::filesystem::path& path)
     const auto utf8 = path.u8string();
     return std::string (utf8.begin(), utf8.end());
 }
+/** The last part of a UTF-8 name, as the user reads it in a message. */
+inline std::string fileNameOf (const std::string& utf8) { return textOf (pathOf (utf8).filename()); }
 
 /** The program's arguments as UTF-8, whatever the system passed to main. */
 std::vector<std::string> argumentsOf (int argc, char** argv);
