@@ -17,6 +17,7 @@ set(PLENTH_ENGINE_SOURCES
     source/Engine/Saturation.cpp source/Engine/Saturation.h
     source/Engine/TruePeakLimiter.cpp source/Engine/TruePeakLimiter.h
     source/Engine/Learning.cpp
+    source/Engine/Matching.cpp
     source/Engine/Engine.cpp source/Engine/Engine.h)
 
 add_library(plenth_engine STATIC ${PLENTH_ENGINE_SOURCES})

@@ -45,12 +45,13 @@ if(PLENTH_PLUGIN)
     # The processor and the window's units, and the built .vst3 loaded as a host loads it (JUCE's
     # VST3 hosting is switched on here only).
     plenth_add_test_suite(plenth_plugin_tests LABEL processor
-        SOURCES tests/Processor/main.cpp tests/Processor/ProcessorTest.cpp tests/Processor/SavedStateTest.cpp tests/Processor/StateReaderTest.cpp
+        SOURCES tests/Processor/main.cpp tests/Processor/ProcessorTest.cpp tests/Processor/MatchTest.cpp tests/Processor/SavedStateTest.cpp
+                tests/Processor/StateReaderTest.cpp
                 tests/Processor/Vst3HostTest.cpp tests/Theme/ThemeTest.cpp tests/Widgets/WidgetsTest.cpp
                 tests/Widgets/LookPictureTest.cpp tests/GardenView/GardenModelTest.cpp
                 tests/GardenView/GardenCanTest.cpp tests/GardenView/GardenPictureTest.cpp
                 tests/GardenView/PixelPainterTest.cpp tests/Editor/EditorTest.cpp
-        LIBRARIES plenth_plugin_code plenth_signals plenth_test_support X11::X11
+        LIBRARIES plenth_plugin_code plenth_signals plenth_test_support X11::X11 PkgConfig::EBUR128
         DEFINITIONS ${plenth_test_paths}
         DEPENDS Plenth_VST3)
 

@@ -37,6 +37,7 @@ Editor::Editor (Processor& p, const DisplayFeed& feed)
     , garden (feed, p.state)
     , listenSelector (p.state, pid::listen, { upper (controls::listen.lowEnd), upper (controls::listen.highEnd) })
     , seedSelector (p.state, pid::seed, seedButtonLabels())
+    , matchAttachment (p.state, pid::match, matchSwitch)
     , waterKnob (p.state, pid::water, controls::water.name, waterTint, false)
     , sunKnob (p.state, pid::sun, controls::sun.name, sunTint, true)
     , meterColumns (feed)
@@ -57,10 +58,11 @@ Editor::Editor (Processor& p, const DisplayFeed& feed)
     setOpaque (true);
     addAndMakeVisible (surface);
     for (auto* c : std::initializer_list<juce::Component*> { &newTrackButton, &resetButton, &sizeButton, &garden, &listenSelector, &seedSelector,
-                                                             &waterKnob, &sunKnob, &meter })
+                                                             &matchSwitch, &waterKnob, &sunKnob, &meter })
         surface.addAndMakeVisible (c);
     // the knobs, selectors and buttons change only when touched: their pictures are kept
-    for (auto* c : std::initializer_list<juce::Component*> { &newTrackButton, &resetButton, &sizeButton, &listenSelector, &seedSelector, &waterKnob, &sunKnob })
+    for (auto* c : std::initializer_list<juce::Component*> { &newTrackButton, &resetButton, &sizeButton, &listenSelector, &seedSelector, &matchSwitch,
+                                                             &waterKnob, &sunKnob })
         c->setBufferedToImage (true);
     listenSelector.horizontal = true;
     seedSelector.horizontal = true;
@@ -68,6 +70,10 @@ Editor::Editor (Processor& p, const DisplayFeed& feed)
     // clicked or automated, asks at once.
     seedSelector.onChange = [this] (int)
     { surface.repaint (seedDescriptionArea()); };
+    matchSwitch.setTitle (controls::match.name);
+    matchSwitch.setTooltip ("Match: compare Before and After at the same loudness. The louder one is turned down to the other's "
+                            "loudness, so you hear what the mastering does, not that it is louder. Only what you hear while you "
+                            "listen: the meters read the master as it is, and an export is never matched. Off by default.");
     waterKnob.getSlider().setTooltip ("How much you water: 0 % = your track as it is, 100 % = mastered to the seed's loudness, above 100 % = too much (louder, squashed).");
     sunKnob.getSlider().setTooltip ("Sun: darker (less highs, a bit more low end) or brighter (more highs).");
 
@@ -106,6 +112,7 @@ void Editor::layOut()
     sizeButton.setBounds (880, 16, 70, 24);
     garden.setBounds (gardenR);
     listenSelector.setBounds (30, d + 34, 210, 34);
+    matchSwitch.setBounds (31, d + 78, 208, 26);
     seedSelector.setBounds (262, d + 34, 356, 40);
     waterKnob.setBounds (640, d + 28, 104, 116);
     sunKnob.setBounds (750, d + 28, 104, 116);

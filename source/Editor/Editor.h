@@ -15,7 +15,7 @@ namespace plenth
 {
 
 /** The plug-in window, 1100 x 720 at 100 %: a header with the logo, the window's size and
-    "NEW TRACK", the garden, and a deck with the Listen and Seed selectors, the Water and Sun
+    "NEW TRACK", the garden, and a deck with the Listen and Seed selectors, the Match switch, the Water and Sun
     knobs, the loudness readouts, the output meter and "RESET". It owns no audio state: every
     control is bound to a parameter or sends a request, so a host may close and reopen it at
     any time. The user picks the size (75 to 200 %); everything is laid out at 100 % on a
@@ -44,6 +44,8 @@ public:
     /** Turns the published measurements into the readouts and the status message, feeds the
         meter and repaints what changes. The timer calls it after advancing the garden. */
     void refresh();
+    /** What the status line says while Match is on. */
+    juce::String matchStatus (const Learned& known) const;
     /** The chosen seed's line in the Seed section. */
     juce::String seedDescription() const;
     /** The logo drawn in the header, from its SVG; null where the bytes are no picture. */
@@ -69,6 +71,8 @@ public:
     GardenView garden;
     juce::TextButton newTrackButton { "NEW TRACK" }, resetButton { "RESET" }, sizeButton;
     ui::Selector listenSelector, seedSelector;
+    juce::ToggleButton matchSwitch { "Match loudness" };
+    juce::AudioProcessorValueTreeState::ButtonAttachment matchAttachment;
     ui::Knob waterKnob, sunKnob;
     ui::LedMeter meter;
     DisplayFeed::Reader meterColumns; // the output peaks of the columns since the last refresh

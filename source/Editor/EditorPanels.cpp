@@ -50,7 +50,9 @@ void Editor::refresh()
     const double learned = known.in;
     const int seconds = (int) known.seconds;
     const juce::String heard = heardTime (seconds);
-    if (! (learned > lowestValidLoudness))
+    if (params.match)
+        statusText = matchStatus (known);
+    else if (! (learned > lowestValidLoudness))
         statusText = "Press play in your DAW: KOV Plenth listens to your track while it plays. Then pour the watering can over the garden.";
     else if (seconds <= 59)
         statusText = "Listening, heard " + heard + ". Play the whole song once so it knows how loud it is overall.";
@@ -70,6 +72,18 @@ void Editor::refresh()
     if (statusText != shown[3])
         surface.repaint (statusLine());
     shown = { shortTermText, integratedText, truePeakText, statusText };
+}
+
+juce::String Editor::matchStatus (const Learned& known) const
+{
+    if (! (known.in > lowestValidLoudness))
+        return "Match does nothing yet: press play in your DAW, and once KOV Plenth has heard your track, Before and After play equally loud.";
+
+    const double db = display.readouts().matchDb;
+    if (std::abs (db) < 0.05)
+        return "Match: Before and After are equally loud already.";
+    return juce::String ("Match: ") + (db > 0.0 ? "After " : "Before ") + oneDecimal (std::abs (db))
+           + " dB down, so you hear the difference, not the loudness";
 }
 
 juce::String Editor::seedDescription() const

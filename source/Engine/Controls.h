@@ -30,9 +30,11 @@ namespace controls
     inline constexpr Control seed { "pl_seed", "Seed", 0.0, numSeeds - 1.0, 0.0, 1.0, "", seedTable[0].name, seedTable[numSeeds - 1].name };
     inline constexpr Control sun { "pl_sun", "Sun", -100.0, 100.0, 0.0, 0.1, "", "Darker", "Brighter" };
     inline constexpr Control listen { "pl_listen", "Listen", 0.0, 1.0, 1.0, 1.0, "", "Before", "After" };
+    /** A listening aid of the plug-in's alone: never automated, never in a render. */
+    inline constexpr Control match { "pl_match", "Match", 0.0, 1.0, 0.0, 1.0, "", "Off", "On" };
 
     /** In the order the host lists them. */
-    inline constexpr const Control* all[] { &water, &seed, &sun, &listen };
+    inline constexpr const Control* all[] { &water, &seed, &sun, &listen, &match };
 } // namespace controls
 
 } // namespace plenth

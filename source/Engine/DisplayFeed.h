@@ -36,6 +36,7 @@ public:
         float outputIntegrated = (float) NoLoudness; // LUFS, since the last meter reset
         float truePeakMax = (float) NoLoudness;      // dBTP, since the last meter reset
         float openColumnPeak = 0.0f;                 // the output's peak since the newest column
+        float matchDb = 0.0f;                        // Match's turn-down: After's if positive, Before's if negative
     };
 
     //==============================================================================
@@ -56,6 +57,7 @@ public:
         outputIntegrated.store (r.outputIntegrated, std::memory_order_relaxed);
         truePeakMax.store (r.truePeakMax, std::memory_order_relaxed);
         openColumnPeak.store (r.openColumnPeak, std::memory_order_relaxed);
+        matchDb.store (r.matchDb, std::memory_order_relaxed);
     }
 
     void publishLearned (const Learned& l) noexcept
@@ -71,7 +73,7 @@ public:
     {
         return { inputShortTerm.load (std::memory_order_relaxed), outputShortTerm.load (std::memory_order_relaxed),
                  outputIntegrated.load (std::memory_order_relaxed), truePeakMax.load (std::memory_order_relaxed),
-                 openColumnPeak.load (std::memory_order_relaxed) };
+                 openColumnPeak.load (std::memory_order_relaxed), matchDb.load (std::memory_order_relaxed) };
     }
 
     Learned learned() const noexcept
@@ -133,6 +135,7 @@ private:
     std::atomic<float> outputIntegrated { (float) NoLoudness };
     std::atomic<float> truePeakMax { (float) NoLoudness };
     std::atomic<float> openColumnPeak { 0.0f };
+    std::atomic<float> matchDb { 0.0f };
     std::atomic<double> learnedIn { NoLoudness }, learnedLoss { 0.0 }, learnedSeconds { 0.0 };
 };
 

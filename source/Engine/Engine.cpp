@@ -60,6 +60,7 @@ void Engine::configure (double newSampleRate, int maxBlockSize, int numChannels)
     if (scratch.getNumSamples() != scratchLength || scratch.getNumChannels() != 2)
         scratch.setSize (2, scratchLength);
     reductionDb.assign ((size_t) chunkLength(), 0.0);
+    mixOfSample.assign ((size_t) chunkLength(), 0.0f);
     lanes = widestLanes();
 
     for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter })
@@ -141,6 +142,8 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn)
     else
         inputMeter.process (input, chunk.used, chunk.length);
 
+    const bool isFirstChunk = isStreamStart;
+    isMatching = (params.match || matchDb != 0.0) && ! params.bypassed;
     updateControls (chunk, params);
     runChain (chunk, params); // the buffer now holds the output, scratch the wet signal
 
@@ -150,6 +153,7 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn)
     {
         LoudnessMeter::processPair (outputMeter, input, wetMeter, scratch.getArrayOfReadPointers(), chunk.used, chunk.length);
         learning.in = loudness;
+        measureMasterAgainstItsAccount (chunk);
         measureLoss (chunk);
     }
     else
@@ -158,6 +162,7 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn)
     }
 
     truePeakMeter.process (input, chunk.used, chunk.length);
+    applyMatch (chunk, params, isFirstChunk);
     publish();
 }
 
@@ -275,6 +280,7 @@ void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* w
     const bool isStereo = chunk.used > 1;
     const float mc = mixSmoothing, target = mixTarget;
     const bool isBypassed = params.bypassed;
+    float* const keptMix = isMatching ? mixOfSample.data() : nullptr;
 
     // copy back variables
     float m = mix, inPeak = columnInputPeak, outPeak = columnOutputPeak;
@@ -304,6 +310,8 @@ void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* w
         chunk.ch0[i] = out0;
         if (isStereo)
             chunk.ch1[i] = out1;
+        if (keptMix != nullptr)
+            keptMix[i] = isDry ? 0.0f : m;
 
         inPeak = std::max ({ inPeak, std::abs (x0), std::abs (x1) });
         outPeak = std::max (outPeak, std::abs (out0));
@@ -343,7 +351,7 @@ void Engine::resetMeters() noexcept
 void Engine::publish() noexcept
 {
     feed.publish ({ (float) inputMeter.shortTerm(), (float) outputMeter.shortTerm(), (float) outputMeter.integrated(),
-                    (float) truePeakMeter.holdDb(), columnOutputPeak });
+                    (float) truePeakMeter.holdDb(), columnOutputPeak, (float) matchDb });
     feed.publishLearned (learning);
 }
 

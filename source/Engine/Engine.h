@@ -70,6 +70,8 @@ public:
     /** Make-up gain in dB after the slew limit. */
     double makeUpGainDb() const noexcept { return gainDb; }
     float saturationAmount() const noexcept { return saturation; }
+    /** How far Match turns the louder side down, in dB: After if positive, Before if negative. */
+    double matchOffsetDb() const noexcept { return matchDb; }
     /** The compressor's ratio as of the last chunk (1.6:1 at 100 % Water, 2.6:1 at its top). */
     double compressionRatio() const noexcept { return 1.0 / (1.0 - compressorSlope); }
 
@@ -104,6 +106,13 @@ private:
     /** Adds the chunk to the time heard; returns the loudness heard, blended with what was restored. */
     double learnLoudness (const Chunk& chunk) noexcept;
     void measureLoss (const Chunk& chunk) noexcept;
+    /** Adds the chunk to the master's loudness and to the engine's account of it (the input's
+        plus the make-up less the loss), over the whole programme, for Match. */
+    void measureMasterAgainstItsAccount (const Chunk& chunk) noexcept;
+    /** The loudness After is above Before, in dB, as Match takes it. */
+    double masterOverTrackDb (const Params& params) const noexcept;
+    /** Turns the louder side of the output down, after everything is measured. */
+    void applyMatch (const Chunk& chunk, const Params& params, bool isFirstChunk) noexcept;
     void countPiece (double secondsBefore) noexcept;
     void finishColumn() noexcept;
     void publish() noexcept;
@@ -147,9 +156,17 @@ private:
     double lossNumerator = 0.0, lossDenominator = 0.0, lossSeconds = 0.0;
     double programmeLossSum = 0.0, programmeSeconds = 0.0; // the pieces' loss as a power ratio, times their time
 
-    // scratch: the wet signal of the current chunk, and the compressor's reduction for each sample
+    // Match
+    double matchDb = 0.0;                       // the turn-down heard: After's if positive, Before's if negative
+    float matchAfterGain = 1.0f, matchBeforeGain = 1.0f; // as of the end of the last chunk
+    bool isMatching = false;                    // this chunk's crossfade is kept for Match
+    double masterPower = 0.0, accountedPower = 0.0; // the master's power and the power its account gave, summed since forget
+
+    // scratch: the wet signal of the current chunk, the compressor's reduction and the
+    // crossfade for each sample
     juce::AudioBuffer<float> scratch;
     std::vector<double> reductionDb;
+    std::vector<float> mixOfSample;
 
     DisplayFeed feed;
 };

@@ -30,6 +30,7 @@ void Engine::clearLearning() noexcept
     restored = {};
     for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter })
         meter->reset();
+    masterPower = accountedPower = 0.0;
     truePeakMeter.clearHold();
     lossNumerator = lossDenominator = lossSeconds = 0.0;
     programmeLossSum = programmeSeconds = 0.0;

@@ -27,6 +27,7 @@ struct Params
     bool listen = true;                // true = After, false = Before
     bool bypassed = false;             // the host's bypass: the output is the input, delayed as the master is
     std::optional<double> loudness {}; // LUFS replacing the seed's target (plenth-master's --target); the plug-in's is empty
+    bool match = false;                // the louder of Before and After is heard turned down to the other's loudness (the plug-in's, live)
 };
 
 /** What the engine knows about the track. */

@@ -72,6 +72,9 @@ constexpr int limiterMinLookaheadSamples = 8; // at the lowest sample rates
 constexpr float limiterDetectorMargin = 0.98f;
 constexpr double limiterReleaseSeconds = 0.08;
 
+// Match (only what the user hears while comparing; never a render)
+constexpr double matchSmoothingSeconds = 0.5; // the turn-down follows its measurement
+
 // Display
 constexpr double columnSeconds = 0.04; // one display column every 40 ms
 

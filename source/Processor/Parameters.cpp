@@ -28,9 +28,11 @@ namespace
         return juce::String (value < 0.0f ? controls::sun.lowEnd : controls::sun.highEnd) + " " + percentText (std::abs (value));
     }
 
-    juce::String listenText (bool isAfter, int)
+    /** A switch's value as the user reads it: the words of its ends. */
+    std::function<juce::String (bool, int)> switchText (const Control& c)
     {
-        return isAfter ? controls::listen.highEnd : controls::listen.lowEnd;
+        return [&c] (bool isOn, int)
+        { return juce::String (isOn ? c.highEnd : c.lowEnd); };
     }
 
     juce::StringArray seedChoices()
@@ -49,14 +51,18 @@ juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout()
     { return juce::ParameterID { c.id, parameterVersion }; };
     const auto range = [] (const Control& c)
     { return juce::NormalisableRange<float> ((float) c.low, (float) c.high, (float) c.step); };
-    using controls::water, controls::seed, controls::sun, controls::listen;
+    using controls::water, controls::seed, controls::sun, controls::listen, controls::match;
     return {
         std::make_unique<juce::AudioParameterFloat> (id (water), water.name, range (water), (float) water.defaultValue, water.unit,
                                                      juce::AudioProcessorParameter::genericParameter, waterText),
         std::make_unique<juce::AudioParameterChoice> (id (seed), seed.name, seedChoices(), (int) seed.defaultValue),
         std::make_unique<juce::AudioParameterFloat> (id (sun), sun.name, range (sun), (float) sun.defaultValue, sun.unit,
                                                      juce::AudioProcessorParameter::genericParameter, sunText),
-        std::make_unique<juce::AudioParameterBool> (id (listen), listen.name, listen.defaultValue > 0.5, listen.unit, listenText),
+        std::make_unique<juce::AudioParameterBool> (id (listen), listen.name, listen.defaultValue > 0.5, listen.unit, switchText (listen)),
+        std::make_unique<juce::AudioParameterBool> (id (match), match.name, match.defaultValue > 0.5,
+                                                    juce::AudioParameterBoolAttributes()
+                                                        .withAutomatable (false)
+                                                        .withStringFromValueFunction (switchText (match))),
     };
 }
 

@@ -17,9 +17,10 @@ namespace pid
     const juce::String seed { controls::seed.id };
     const juce::String sun { controls::sun.id };
     const juce::String listen { controls::listen.id };
+    const juce::String match { controls::match.id };
 } // namespace pid
 
-/** The four parameters, in the order the host lists them. */
+/** The parameters, in the order the host lists them. */
 juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout();
 
 } // namespace plenth

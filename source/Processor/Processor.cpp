@@ -20,6 +20,7 @@ Processor::Processor()
     seed = state.getRawParameterValue (pid::seed);
     sun = state.getRawParameterValue (pid::sun);
     listen = state.getRawParameterValue (pid::listen);
+    match = state.getRawParameterValue (pid::match);
 }
 
 Params Processor::currentParams() const noexcept
@@ -29,6 +30,7 @@ Params Processor::currentParams() const noexcept
     p.seed = (int) seed->load();
     p.sun = sun->load() / 100.0f;
     p.listen = listen->load() > 0.5f;
+    p.match = match->load() > 0.5f;
     return p;
 }
 
@@ -105,6 +107,8 @@ void Processor::process (juce::AudioBuffer<float>& buffer, bool isBypassed) noex
 
     Params params = currentParams();
     params.bypassed = isBypassed;
+    // Match is for listening: whatever the host renders offline is the master itself.
+    params.match = params.match && ! isNonRealtime();
     engine.process (buffer, params, true);
 }
 

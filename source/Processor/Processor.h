@@ -89,6 +89,7 @@ private:
     std::atomic<float>* seed = nullptr;
     std::atomic<float>* sun = nullptr;
     std::atomic<float>* listen = nullptr;
+    std::atomic<float>* match = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

@@ -108,12 +108,14 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     restoreSwitchValues (tree, *this);
 
     // Tell the host and any open editor every value, changed or not. A damaged block can
-    // carry a value that is no number at all; such a parameter returns to its default.
+    // carry a value that is no number at all, and a project saved before a parameter existed
+    // carries none (the tree keeps what was playing): either returns to its default.
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
         {
             const float value = ranged->getValue();
-            ranged->setValueNotifyingHost (std::isfinite (value) ? value : ranged->getDefaultValue());
+            const bool isSaved = tree.getChildWithProperty ("id", ranged->paramID).isValid();
+            ranged->setValueNotifyingHost (isSaved && std::isfinite (value) ? value : ranged->getDefaultValue());
         }
 
     // Likewise a learned value that is no finite number would poison the make-up gain, so

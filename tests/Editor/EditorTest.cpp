@@ -109,6 +109,37 @@ TEST_F (EditorTexts, StatusAndReadoutsFollowWhatIsPublished)
     }
 }
 
+TEST_F (EditorTexts, WithMatchOnTheStatusSaysWhichSideIsTurnedDown)
+{
+    const struct
+    {
+        float learned, matchDb;
+        const char* status;
+    } cases[] = {
+        { -200.0f, 0.0f, "Match does nothing yet: press play in your DAW, and once KOV Plenth has heard your track, Before and After play equally loud." },
+        { -22.0f, 9.64f, "Match: After 9.6 dB down, so you hear the difference, not the loudness" },
+        { -8.0f, -5.96f, "Match: Before 6.0 dB down, so you hear the difference, not the loudness" },
+        { -14.0f, 0.04f, "Match: Before and After are equally loud already." },
+    };
+    setPlain (pid::match, 1.0f);
+    setPlain (pid::water, 100.0f);
+    for (const auto& c : cases)
+    {
+        loadLearned (c.learned, 90.0);
+        DisplayFeed feed;
+        DisplayFeed::Readouts readouts;
+        readouts.matchDb = c.matchDb;
+        feed.publish (readouts);
+        Editor editor (processor, feed);
+        EXPECT_EQ (editor.statusText, c.status) << c.matchDb;
+        EXPECT_TRUE (editor.matchSwitch.getToggleState());
+    }
+    setPlain (pid::match, 0.0f);
+    Editor editor (processor);
+    EXPECT_TRUE (editor.statusText.startsWith ("Your track: -14.0 LUFS")) << "Match off: the usual message";
+    EXPECT_FALSE (editor.matchSwitch.getToggleState());
+}
+
 TEST_F (EditorTexts, ALoadedStateShowsBeforeAnyAudio)
 {
     Processor source;
@@ -143,6 +174,7 @@ TEST_F (EditorWindow, LayoutIsFixed)
         { editor.newTrackButton, { 962, 12, 124, 32 } },
         { editor.garden, { 14, 66, 1072, 470 } },
         { editor.listenSelector, { 30, 580, 210, 34 } },
+        { editor.matchSwitch, { 31, 624, 208, 26 } },
         { editor.seedSelector, { 262, 580, 356, 40 } },
         { editor.waterKnob, { 640, 574, 104, 116 } },
         { editor.sunKnob, { 750, 574, 104, 116 } },
@@ -153,6 +185,7 @@ TEST_F (EditorWindow, LayoutIsFixed)
         EXPECT_EQ (p.c.getBounds(), p.bounds) << p.c.getName();
     EXPECT_TRUE (editor.waterKnob.getSlider().getTooltip().startsWith ("How much you water"));
     EXPECT_TRUE (editor.sunKnob.getSlider().getTooltip().startsWith ("Sun: darker"));
+    EXPECT_TRUE (editor.matchSwitch.getTooltip().startsWith ("Match: compare Before and After at the same loudness"));
 }
 
 TEST_F (EditorWindow, NewTrackAndResetWhileStoppedAndWhilePlaying)
@@ -264,6 +297,22 @@ TEST_F (EditorWindow, Picture)
     const auto image = snapshot (editor);
     savePicture (image, "editor-in-process");
     EXPECT_TRUE (looksLike (image, 4, 700, theme::colour::bg, 2));
+}
+
+TEST_F (EditorWindow, PictureWithMatchOn)
+{
+    processor.prepareToPlay (48000.0, 512);
+    setPlain (pid::water, 100.0f);
+    setPlain (pid::seed, 2.0f);
+    setPlain (pid::match, 1.0f);
+    play (sine (2, 8.0, 48000.0, 220.0, 0.05));
+    Editor editor (processor);
+    editor.refresh();
+    ASSERT_TRUE (editor.statusText.startsWith ("Match: After ")) << editor.statusText;
+    const auto image = snapshot (editor);
+    savePicture (image, "editor-match");
+    // the switch is lit: its lamp takes the accent colour
+    EXPECT_TRUE (looksLike (image, 31 + 13, 624 + 13, theme::colour::accent, 40)) << "the switch's lamp is lit";
 }
 
 TEST_F (EditorWindow, ChosenSizeSurvivesSaveLoadAndReopeningAndIsTheNextDefault)

@@ -149,16 +149,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::AudioBuffer<float> block (channels, longestBlock);
     juce::MidiBuffer midi;
     int samplesRun = 0;
-    const juce::String controls[] = { pid::water, pid::seed, pid::sun, pid::listen };
+    const juce::String controls[] = { pid::water, pid::seed, pid::sun, pid::listen, pid::match };
     while (! in.empty() && samplesRun < mostSamplesARun)
     {
-        switch (const int step = in.between (0, 9))
+        switch (const int step = in.between (0, 10))
         {
             case 0:
             case 1:
             case 2:
             case 3:
-                setParameter (p, controls[step], in.unit());
+            case 10:
+                setParameter (p, controls[std::min (step, 4)], in.unit());
                 break;
             case 4:
                 p.forget();
@@ -177,10 +178,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 fillBlock (in, block, rate, clock);
                 dry.push (block);
 
-                // the whole block is After (or Before) only if the crossfade is already there
+                // the whole block is After (or Before) only if the crossfade is already there;
+                // Before is the input itself only while Match turns nothing down
                 const auto params = p.currentParams();
                 const bool after = p.engine.currentMix() == 1.0f && params.listen && params.water > 0.0005f;
-                const bool before = p.engine.currentMix() == 0.0f && ! (params.listen && params.water > 0.0005f);
+                const bool before = p.engine.currentMix() == 0.0f && ! (params.listen && params.water > 0.0005f) && ! params.match
+                                    && p.engine.matchOffsetDb() == 0.0;
                 {
                     const test::RealtimeGuard guard;
                     p.processBlock (block, midi);

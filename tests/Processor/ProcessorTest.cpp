@@ -24,7 +24,7 @@ TEST (Parameters, LayoutIdsNamesRangesAndDefaults)
 {
     Processor p;
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 4);
+    ASSERT_EQ (params.size(), 5);
 
     const struct
     {
@@ -37,8 +37,9 @@ TEST (Parameters, LayoutIdsNamesRangesAndDefaults)
         { pid::seed, "Seed", 0.0f, 2.0f, 0.0f, "Streaming (-14 LUFS)" },
         { pid::sun, "Sun", -100.0f, 100.0f, 0.0f, "Neutral" },
         { pid::listen, "Listen", 0.0f, 1.0f, 1.0f, "After" },
+        { pid::match, "Match", 0.0f, 1.0f, 0.0f, "Off" },
     };
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
         ASSERT_NE (ranged, nullptr);
@@ -50,12 +51,13 @@ TEST (Parameters, LayoutIdsNamesRangesAndDefaults)
         EXPECT_EQ (ranged->getNormalisableRange().end, e.end) << e.name;
         EXPECT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), e.defaultValue) << e.name;
         EXPECT_EQ (ranged->getCurrentValueAsText(), e.defaultText) << e.name;
-        EXPECT_TRUE (ranged->isAutomatable());
+        EXPECT_EQ (ranged->isAutomatable(), e.id != pid::match) << e.name << ": Match is a listening aid, never automated";
     }
     EXPECT_EQ (pid::water, "pl_water");
     EXPECT_EQ (pid::seed, "pl_seed");
     EXPECT_EQ (pid::sun, "pl_sun");
     EXPECT_EQ (pid::listen, "pl_listen");
+    EXPECT_EQ (pid::match, "pl_match");
     EXPECT_EQ (parameter (p, pid::water).getLabel(), "%");
     EXPECT_EQ (parameter (p, pid::water).getNormalisableRange().interval, 0.1f);
     EXPECT_EQ (parameter (p, pid::sun).getNormalisableRange().interval, 0.1f);
@@ -87,6 +89,8 @@ TEST (Parameters, ValueTexts)
         { pid::sun, -0.4f, "Neutral" },
         { pid::listen, 0.0f, "Before" },
         { pid::listen, 1.0f, "After" },
+        { pid::match, 0.0f, "Off" },
+        { pid::match, 1.0f, "On" },
         { pid::seed, 2.0f, "Club (-9 LUFS)" },
     };
     for (const auto& c : cases)
@@ -100,11 +104,13 @@ TEST (Processor, CurrentParamsConvertsToEngineUnits)
     setPlain (p, pid::seed, 2.0f);
     setPlain (p, pid::sun, -40.0f);
     setPlain (p, pid::listen, 0.0f);
+    setPlain (p, pid::match, 1.0f);
     const auto params = p.currentParams();
     EXPECT_FLOAT_EQ (params.water, 0.65f);
     EXPECT_EQ (params.seed, 2);
     EXPECT_FLOAT_EQ (params.sun, -0.4f);
     EXPECT_FALSE (params.listen);
+    EXPECT_TRUE (params.match);
 }
 
 TEST (Processor, HostFacingAnswers)
@@ -227,6 +233,7 @@ TEST (Processor, ProcessBlockNeitherAllocatesNorLocks)
     const int sizes[] = { 1, 33, 512, 2048, 100, 4096 }; // some longer than announced
     juce::MidiBuffer midi;
     setPlain (p, pid::water, 100.0f);
+    setPlain (p, pid::match, 1.0f);
 
     RealtimeGuard guard;
     for (int call = 0; call < 3000; ++call)
@@ -235,6 +242,8 @@ TEST (Processor, ProcessBlockNeitherAllocatesNorLocks)
         p.processBlock (block, midi);
         if (call == 1000)
             p.forget();
+        if (call % 500 == 250) // as a host sets a parameter on the audio thread
+            p.state.getRawParameterValue (pid::listen)->store ((call / 500) % 2 == 0 ? 0.0f : 1.0f);
     }
     EXPECT_EQ (guard.allocations(), 0);
     EXPECT_EQ (guard.locks(), 0);

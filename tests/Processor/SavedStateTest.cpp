@@ -97,8 +97,8 @@ TEST (SavedState, ByteLayoutOfAFreshInstance)
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
         ids.add (child->getStringAttribute ("id"));
     ids.sort (false);
-    EXPECT_EQ (ids, juce::StringArray ({ "pl_listen", "pl_seed", "pl_sun", "pl_water" }));
-    EXPECT_EQ (xml->getNumChildElements(), 4);
+    EXPECT_EQ (ids, juce::StringArray ({ "pl_listen", "pl_match", "pl_seed", "pl_sun", "pl_water" }));
+    EXPECT_EQ (xml->getNumChildElements(), 5);
 }
 
 TEST (SavedState, RoundTripRestoresParametersAndLearnedValues)
@@ -108,12 +108,13 @@ TEST (SavedState, RoundTripRestoresParametersAndLearnedValues)
     setPlain (a, pid::seed, 1.0f);
     setPlain (a, pid::sun, -25.0f);
     setPlain (a, pid::listen, 0.0f);
+    setPlain (a, pid::match, 1.0f);
     a.engine.restore ({ -17.25, 3.5, 123.4 });
     const auto block = saved (a);
 
     Processor b;
     b.setStateInformation (block.getData(), (int) block.getSize());
-    for (const auto* id : { &pid::water, &pid::seed, &pid::sun, &pid::listen })
+    for (const auto* id : { &pid::water, &pid::seed, &pid::sun, &pid::listen, &pid::match })
         EXPECT_EQ (parameter (b, *id).getValue(), parameter (a, *id).getValue()) << *id;
 
     b.prepareToPlay (48000.0, 512);
@@ -153,8 +154,10 @@ TEST (SavedState, AStateSavedByThePreviousVersionLoads)
     ASSERT_TRUE (juce::File (PLENTH_STATE_DIR "/previous-version.state").loadFileAsData (block));
     Processor p;
     p.setWindowSize (200);
+    setPlain (p, pid::match, 1.0f);
     p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (p.windowSize(), 100) << "the window opens at 100 %";
+    EXPECT_FALSE (p.currentParams().match) << "a project from before Match loads with it off";
     EXPECT_FLOAT_EQ (p.state.getRawParameterValue (pid::water)->load(), 87.5f);
     EXPECT_FLOAT_EQ (p.state.getRawParameterValue (pid::seed)->load(), 2.0f);
     EXPECT_FLOAT_EQ (p.state.getRawParameterValue (pid::sun)->load(), -30.0f);

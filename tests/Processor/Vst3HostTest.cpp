@@ -40,16 +40,19 @@ TEST (Vst3Host, DescribesThePlugin)
     EXPECT_EQ (d->numOutputChannels, 2);
 }
 
-TEST (Vst3Host, FiveParametersWithTheirTexts)
+TEST (Vst3Host, SixParametersWithTheirTexts)
 {
     auto instance = load();
     ASSERT_NE (instance, nullptr);
     const auto& params = instance->getParameters();
-    ASSERT_EQ (params.size(), 5);
+    ASSERT_EQ (params.size(), 6);
 
-    const char* names[] = { "Water", "Seed", "Sun", "Listen", "Bypass" };
-    for (int i = 0; i < 5; ++i)
+    const char* names[] = { "Water", "Seed", "Sun", "Listen", "Match", "Bypass" };
+    for (int i = 0; i < 6; ++i)
+    {
         EXPECT_EQ (params[i]->getName (100), names[i]);
+        EXPECT_EQ (params[i]->isAutomatable(), i != 4) << names[i] << ": Match is never automated";
+    }
 
     EXPECT_EQ (params[0]->getText (65.4f / (float) plenth::controls::water.high, 100), "65 %");
     EXPECT_EQ (params[0]->getCurrentValueAsText(), "0 %");
@@ -59,6 +62,7 @@ TEST (Vst3Host, FiveParametersWithTheirTexts)
     EXPECT_EQ (params[2]->getText (0.35f, 100), "Darker 30 %");
     EXPECT_EQ (params[3]->getCurrentValueAsText(), "After");
     EXPECT_EQ (params[3]->getText (0.0f, 100), "Before");
+    EXPECT_EQ (params[4]->getCurrentValueAsText(), "Off");
 }
 
 TEST (Vst3Host, LatencyFollowsTheSampleRate)

@@ -1,0 +1,78 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+// Match: while the user compares, the louder of Before and After is turned down to the
+// other's loudness, so the ear judges the master and not its loudness. It is the last step
+// before the host: the meters, the display and the learning never see it, and the plug-in
+// turns it off for offline renders.
+#include "Engine.h"
+#include "Voicing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plenth
+{
+namespace
+{
+    float dbToGain (double db) noexcept { return (float) std::pow (10.0, db / 20.0); }
+} // namespace
+
+void Engine::measureMasterAgainstItsAccount (const Chunk& chunk) noexcept
+{
+    // The engine's account of the master (make-up less loss) follows the user's settings at
+    // once, but the loss is weighted towards loud passages and remembers seconds, so over a
+    // whole song the account is off by a little. How far is measured over everything heard,
+    // which settles, and corrects the account.
+    const double inputLufs = learnMeter.momentary(), wetLufs = wetMeter.momentary();
+    if (! (inputLufs > voicing::lossInputGateLufs && wetLufs > voicing::lossInputGateLufs))
+        return;
+    const double meanGain = gainSum / chunk.length;
+    if (! (meanGain > 1.0e-10))
+        return;
+    const double accountLufs = inputLufs + 20.0 * std::log10 (meanGain) - learning.loss;
+    masterPower += std::pow (10.0, wetLufs / 10.0);
+    accountedPower += std::pow (10.0, accountLufs / 10.0);
+}
+
+double Engine::masterOverTrackDb (const Params& params) const noexcept
+{
+    if (! (params.match && learning.in > lowestValidLoudness))
+        return 0.0;
+    const double accountError = accountedPower > 0.0 ? 10.0 * std::log10 (masterPower / accountedPower) : 0.0;
+    return gainDb - learning.loss + accountError;
+}
+
+void Engine::applyMatch (const Chunk& chunk, const Params& params, bool isFirstChunk) noexcept
+{
+    const double aim = masterOverTrackDb (params);
+    // A stream starts in silence, so Match starts where it belongs; afterwards it glides.
+    const double a = std::exp (-chunk.length / (sampleRate * voicing::matchSmoothingSeconds));
+    matchDb = isFirstChunk ? aim : aim + (matchDb - aim) * a;
+    if (std::abs (matchDb - aim) < 0.001)
+        matchDb = aim;
+
+    // Only ever down: the louder side meets the quieter one.
+    const float afterGain = dbToGain (-std::max (matchDb, 0.0)), beforeGain = dbToGain (std::min (matchDb, 0.0));
+    const float after0 = isFirstChunk ? afterGain : matchAfterGain, before0 = isFirstChunk ? beforeGain : matchBeforeGain;
+    matchAfterGain = afterGain;
+    matchBeforeGain = beforeGain;
+    if (! isMatching || (after0 == 1.0f && before0 == 1.0f && matchAfterGain == 1.0f && matchBeforeGain == 1.0f))
+        return;
+
+    // Each side's gain ramps across the chunk, and the crossfade picks between them sample
+    // by sample, so a switch of Listen moves the gain no faster than the crossfade itself.
+    const float step = 1.0f / (float) chunk.length;
+    const float afterStep = (matchAfterGain - after0) * step, beforeStep = (matchBeforeGain - before0) * step;
+    const bool isStereo = chunk.used > 1;
+    for (int i = 0; i < chunk.length; ++i)
+    {
+        const float after = after0 + afterStep * (float) (i + 1);
+        const float before = before0 + beforeStep * (float) (i + 1);
+        const float g = before + (after - before) * mixOfSample[(size_t) i];
+        chunk.ch0[i] *= g;
+        if (isStereo)
+            chunk.ch1[i] *= g;
+    }
+}
+
+} // namespace plenth

@@ -1,0 +1,164 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#include "Processor/Processor.h"
+#include "support/Ebur128Reference.h"
+#include "support/ProcessorHelpers.h"
+#include "support/SyntheticSong.h"
+
+#include <gtest/gtest.h>
+
+using namespace plenth;
+using namespace plenth::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double switchSeconds = 10.0; // Listen changes sides this often
+constexpr double settleSeconds = 1.5;  // ... and this much after each switch is not compared
+
+/** A processor at a seed and Water 100 % that has heard song once, Match off. */
+std::unique_ptr<Processor> learnedOn (const juce::AudioBuffer<float>& song, int seed)
+{
+    auto p = std::make_unique<Processor>();
+    p->prepareToPlay (rate, 512);
+    setPlain (*p, pid::water, 100.0f);
+    setPlain (*p, pid::seed, (float) seed);
+    play (*p, song);
+    return p;
+}
+
+bool isAfterHeardAt (int sample, bool startsAfter)
+{
+    return ((int) (sample / (switchSeconds * rate)) % 2 == 0) == startsAfter;
+}
+
+/** song played through p with Listen switching every 10 s, starting on After or Before. */
+juce::AudioBuffer<float> playSwitching (Processor& p, juce::AudioBuffer<float> song, bool startsAfter)
+{
+    forEachBlock (song, 512, [&, start = 0] (auto& block) mutable
+                  {
+                      setPlain (p, pid::listen, isAfterHeardAt (start, startsAfter) ? 1.0f : 0.0f);
+                      juce::MidiBuffer midi;
+                      p.processBlock (block, midi);
+                      start += block.getNumSamples(); });
+    return song;
+}
+
+/** What was heard as After and as Before in renders that start on either side, each switch's
+    first seconds left out, measured by one meter: After minus Before, in LU. */
+template <typename Meter>
+double afterOverBefore (const juce::AudioBuffer<float> (&renders)[2], Meter meter)
+{
+    const int length = renders[0].getNumSamples();
+    juce::AudioBuffer<float> heard[2] { { 2, length }, { 2, length } }; // Before, After
+    int used[2] {};
+    const int segment = (int) (switchSeconds * rate), skipped = (int) (settleSeconds * rate);
+    for (int r = 0; r < 2; ++r)
+        for (int start = 0; start + segment <= length; start += segment)
+        {
+            const int side = isAfterHeardAt (start, r == 0) ? 1 : 0;
+            for (int ch = 0; ch < 2; ++ch)
+                heard[side].copyFrom (ch, used[side], renders[r], ch, start + skipped, segment - skipped);
+            used[side] += segment - skipped;
+        }
+    for (int side = 0; side < 2; ++side)
+        heard[side].setSize (2, used[side], true);
+    return meter (heard[1]) - meter (heard[0]);
+}
+
+double ourMeter (const juce::AudioBuffer<float>& b) { return integratedLoudness (b, rate); }
+double libebur128 (const juce::AudioBuffer<float>& b) { return referenceIntegrated (b, rate); }
+} // namespace
+
+TEST (Match, BeforeAndAfterAreHeardEquallyLoudAndOnlyTheLouderIsTurnedDown)
+{
+    const struct
+    {
+        const char* what;
+        double songLufs;
+        int seed;
+        double unmatchedGapLu; // After over Before without Match, about
+    } cases[] = {
+        { "a quiet mix mastered for the club: After is turned down", -22.0, 2, 13.0 },
+        { "a loud mix mastered for streaming: Before is turned down", -8.0, 0, -6.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto song = syntheticSong (rate, 60.0, c.songLufs);
+        juce::AudioBuffer<float> matched[2], unmatched[2];
+        for (int r = 0; r < 2; ++r)
+        {
+            auto p = learnedOn (song, c.seed);
+            unmatched[r] = playSwitching (*p, song, r == 0);
+            auto q = learnedOn (song, c.seed);
+            setPlain (*q, pid::match, 1.0f);
+            matched[r] = playSwitching (*q, song, r == 0);
+        }
+
+        EXPECT_NEAR (afterOverBefore (unmatched, ourMeter), c.unmatchedGapLu, 1.0);
+
+        EXPECT_NEAR (afterOverBefore (matched, ourMeter), 0.0, 0.5);
+        EXPECT_NEAR (afterOverBefore (matched, libebur128), 0.0, 0.5);
+
+        // Match only ever turns down, and never faster than the Listen crossfade's 20 ms: the
+        // gain it applies, sample by sample, is the matched output over the unmatched one.
+        const float fastestStep = (float) (1.0 / (0.02 * rate));
+        float largestGain = 0.0f, largestStep = 0.0f;
+        for (int r = 0; r < 2; ++r)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                float previous = -1.0f;
+                for (int i = 0; i < song.getNumSamples(); ++i)
+                {
+                    const float u = unmatched[r].getSample (ch, i), m = matched[r].getSample (ch, i);
+                    const float gain = std::abs (u) > 0.01f ? m / u : -1.0f; // -1: too quiet to tell
+                    largestGain = std::max (largestGain, gain);
+                    if (gain >= 0.0f && previous >= 0.0f)
+                        largestStep = std::max (largestStep, std::abs (gain - previous));
+                    previous = gain;
+                }
+            }
+        EXPECT_LE (largestGain, 1.0f);
+        EXPECT_LT (largestStep, fastestStep);
+        EXPECT_GT (largestStep, 0.0f) << "Match did nothing";
+    }
+}
+
+TEST (Match, AnOfflineRenderIsTheMasterBitForBit)
+{
+    const auto song = syntheticSong (rate, 30.0, -22.0);
+    const auto render = [&] (bool match, bool offline)
+    {
+        Processor p;
+        p.setNonRealtime (offline);
+        p.prepareToPlay (rate, 512);
+        setPlain (p, pid::water, 100.0f);
+        setPlain (p, pid::seed, 2.0f);
+        setPlain (p, pid::match, match ? 1.0f : 0.0f);
+        play (p, song);
+        return playSwitching (p, song, true);
+    };
+    const auto master = render (false, false);
+    const auto offline = render (true, true);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (master.getReadPointer (ch), offline.getReadPointer (ch), sizeof (float) * (size_t) master.getNumSamples()), 0);
+
+    const auto live = render (true, false);
+    EXPECT_LT (integratedLoudness (live, rate), integratedLoudness (master, rate) - 5.0) << "Match is heard while playing live";
+}
+
+TEST (Match, DoesNothingUntilSomethingIsLearned)
+{
+    Processor p;
+    p.prepareToPlay (rate, 512);
+    setPlain (p, pid::water, 100.0f);
+    setPlain (p, pid::match, 1.0f);
+    play (p, song (0.2)); // shorter than a gating block: nothing learned
+    ASSERT_EQ (p.engine.learned().in, NoLoudness);
+    EXPECT_EQ (p.engine.matchOffsetDb(), 0.0);
+    EXPECT_EQ (p.display().readouts().matchDb, 0.0f);
+
+    play (p, song (2.0));
+    EXPECT_GT (p.display().readouts().matchDb, 0.5f) << "a -20 LUFS tone mastered to -14 is turned down once heard";
+}
