@@ -157,10 +157,10 @@ private:
     double programmeLossSum = 0.0, programmeSeconds = 0.0; // the pieces' loss as a power ratio, times their time
 
     // Match
-    double matchDb = 0.0;                       // the turn-down heard: After's if positive, Before's if negative
+    double matchDb = 0.0;                                // the turn-down heard: After's if positive, Before's if negative
     float matchAfterGain = 1.0f, matchBeforeGain = 1.0f; // as of the end of the last chunk
-    bool isMatching = false;                    // this chunk's crossfade is kept for Match
-    double masterPower = 0.0, accountedPower = 0.0; // the master's power and the power its account gave, summed since forget
+    bool isMatching = false;                             // this chunk's crossfade is kept for Match
+    double masterPower = 0.0, accountedPower = 0.0;      // the master's power and the power its account gave, summed since forget
 
     // scratch: the wet signal of the current chunk, the compressor's reduction and the
     // crossfade for each sample
