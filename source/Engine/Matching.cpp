@@ -68,7 +68,8 @@ void Engine::applyMatch (const Chunk& chunk, const Params& params, bool isFirstC
     {
         const float after = after0 + afterStep * (float) (i + 1);
         const float before = before0 + beforeStep * (float) (i + 1);
-        const float g = before + (after - before) * mixOfSample[(size_t) i];
+        // never above 1, not even by a rounding: the limited master stays under its ceiling
+        const float g = std::min (before + (after - before) * mixOfSample[(size_t) i], 1.0f);
         chunk.ch0[i] *= g;
         if (isStereo)
             chunk.ch1[i] *= g;
