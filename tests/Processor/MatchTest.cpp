@@ -96,10 +96,11 @@ TEST (Match, BeforeAndAfterAreHeardEquallyLoudAndOnlyTheLouderIsTurnedDown)
             matched[r] = playSwitching (*q, song, r == 0);
         }
 
-        EXPECT_NEAR (afterOverBefore (unmatched, ourMeter), c.unmatchedGapLu, 1.0);
-
-        EXPECT_NEAR (afterOverBefore (matched, ourMeter), 0.0, 0.5);
-        EXPECT_NEAR (afterOverBefore (matched, libebur128), 0.0, 0.5);
+        const double gap = afterOverBefore (unmatched, ourMeter), ours = afterOverBefore (matched, ourMeter),
+                     reference = afterOverBefore (matched, libebur128);
+        EXPECT_NEAR (gap, c.unmatchedGapLu, 1.0);
+        EXPECT_NEAR (ours, 0.0, 0.5);
+        EXPECT_NEAR (reference, 0.0, 0.5);
 
         // Match only ever turns down, and never faster than the Listen crossfade's 20 ms: the
         // gain it applies, sample by sample, is the matched output over the unmatched one.
@@ -122,6 +123,9 @@ TEST (Match, BeforeAndAfterAreHeardEquallyLoudAndOnlyTheLouderIsTurnedDown)
         EXPECT_LE (largestGain, 1.0f);
         EXPECT_LT (largestStep, fastestStep);
         EXPECT_GT (largestStep, 0.0f) << "Match did nothing";
+        std::cout << "[ MEASURED ] " << c.what << ": After over Before " << gap << " LU unmatched, " << ours << " LU matched ("
+                  << reference << " by libebur128); largest gain step " << largestStep << " a sample, a 20 ms ramp's " << fastestStep
+                  << std::endl;
     }
 }
 
