@@ -45,7 +45,7 @@ public:
         meter and repaints what changes. The timer calls it after advancing the garden. */
     void refresh();
     /** What the status line says while Match is on. */
-    juce::String matchStatus (const Learned& known) const;
+    juce::String matchStatus (const Learned& known, float matchDb) const;
     /** The chosen seed's line in the Seed section. */
     juce::String seedDescription() const;
     /** The logo drawn in the header, from its SVG; null where the bytes are no picture. */

@@ -51,7 +51,7 @@ void Editor::refresh()
     const int seconds = (int) known.seconds;
     const juce::String heard = heardTime (seconds);
     if (params.match)
-        statusText = matchStatus (known);
+        statusText = matchStatus (known, readouts.matchDb);
     else if (! (learned > lowestValidLoudness))
         statusText = "Press play in your DAW: KOV Plenth listens to your track while it plays. Then pour the watering can over the garden.";
     else if (seconds <= 59)
@@ -74,12 +74,12 @@ void Editor::refresh()
     shown = { shortTermText, integratedText, truePeakText, statusText };
 }
 
-juce::String Editor::matchStatus (const Learned& known) const
+juce::String Editor::matchStatus (const Learned& known, float matchDb) const
 {
     if (! (known.in > lowestValidLoudness))
         return "Match does nothing yet: press play in your DAW, and once KOV Plenth has heard your track, Before and After play equally loud.";
 
-    const double db = display.readouts().matchDb;
+    const double db = matchDb;
     if (std::abs (db) < 0.05)
         return "Match: Before and After are equally loud already.";
     return juce::String ("Match: ") + (db > 0.0 ? "After " : "Before ") + oneDecimal (std::abs (db))

@@ -8,11 +8,6 @@
 
 namespace plenth
 {
-namespace
-{
-    double dbToPower (double db) noexcept { return std::pow (10.0, db / 10.0); }
-} // namespace
-
 Learned Learned::withinRanges() const noexcept
 {
     // a century of listening is as much as anyone will save

@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace plenth
@@ -80,6 +81,9 @@ private:
     mutable double integratedCache = NoLoudness;
     mutable bool isIntegratedCurrent = true;
 };
+
+/** The power ratio of a level in dB (or of a loudness in LU). */
+inline double dbToPower (double db) noexcept { return std::pow (10.0, db / 10.0); }
 
 /** Integrated loudness of the whole buffer in LUFS, or NoLoudness. Any thread. */
 double integratedLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate);

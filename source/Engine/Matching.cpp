@@ -12,11 +12,6 @@
 
 namespace plenth
 {
-namespace
-{
-    float dbToGain (double db) noexcept { return (float) std::pow (10.0, db / 20.0); }
-} // namespace
-
 void Engine::measureMasterAgainstItsAccount (const Chunk& chunk) noexcept
 {
     // The engine's account of the master (make-up less loss) follows the user's settings at
@@ -30,8 +25,8 @@ void Engine::measureMasterAgainstItsAccount (const Chunk& chunk) noexcept
     if (! (meanGain > 1.0e-10))
         return;
     const double accountLufs = inputLufs + 20.0 * std::log10 (meanGain) - learning.loss;
-    masterPower += std::pow (10.0, wetLufs / 10.0);
-    accountedPower += std::pow (10.0, accountLufs / 10.0);
+    masterPower += dbToPower (wetLufs);
+    accountedPower += dbToPower (accountLufs);
 }
 
 double Engine::masterOverTrackDb (const Params& params) const noexcept
@@ -52,7 +47,8 @@ void Engine::applyMatch (const Chunk& chunk, const Params& params, bool isFirstC
         matchDb = aim;
 
     // Only ever down: the louder side meets the quieter one.
-    const float afterGain = dbToGain (-std::max (matchDb, 0.0)), beforeGain = dbToGain (std::min (matchDb, 0.0));
+    const auto afterGain = (float) juce::Decibels::decibelsToGain (-std::max (matchDb, 0.0)),
+               beforeGain = (float) juce::Decibels::decibelsToGain (std::min (matchDb, 0.0));
     const float after0 = isFirstChunk ? afterGain : matchAfterGain, before0 = isFirstChunk ? beforeGain : matchBeforeGain;
     matchAfterGain = afterGain;
     matchBeforeGain = beforeGain;
