@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Engine/Engine.h"
+#include "support/DynamicProgramme.h"
 #include "support/Ebur128Reference.h"
 #include "support/EngineHelpers.h"
 #include "support/SyntheticSong.h"
@@ -54,3 +55,20 @@ TEST_P (Mastering, SecondPassReachesTheSeedUnderTheCeiling)
 }
 
 INSTANTIATE_TEST_SUITE_P (Seeds, Mastering, ::testing::Values (0, 1, 2));
+
+TEST (DynamicProgrammes, HaveTheLoudnessRangeTheyAreMadeFor)
+{
+    // Orchestral-like test material, by an independent meter: the range asked for within a
+    // LU, at the loudness asked for, and never clipped.
+    for (const double range : { 10.0, 15.0, 20.0 })
+    {
+        const auto programme = dynamicProgramme (rate, range);
+        Ebur128Reference meter (programme.getNumChannels(), rate);
+        meter.add (programme, 0, programme.getNumSamples());
+        EXPECT_NEAR (meter.loudnessRange(), range, 1.0) << range << " LU";
+        EXPECT_NEAR (meter.integrated(), -22.0, 0.1) << range << " LU";
+        EXPECT_LT (programme.getMagnitude (0, programme.getNumSamples()), 1.0f) << range << " LU";
+        std::cout << "[ MEASURED ] a programme made for " << range << " LU: " << meter.loudnessRange() << " LU of range, "
+                  << meter.integrated() << " LUFS" << std::endl;
+    }
+}

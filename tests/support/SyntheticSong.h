@@ -10,6 +10,13 @@
 namespace plenth
 {
 
+/** Scales audio to loudnessLufs as our own meter reads it. */
+inline void scaleToLoudness (juce::AudioBuffer<float>& audio, double sampleRate, double loudnessLufs)
+{
+    const double measured = integratedLoudness (audio, sampleRate);
+    audio.applyGain ((float) std::pow (10.0, (loudnessLufs - measured) / 20.0));
+}
+
 /** A repeatable stereo test "song" at 120 BPM: kick, snare, hats, a plucked bass and pad
     chords, with a quiet intro, a verse, a loud chorus, a breakdown and a last chorus, so it
     has real dynamics. Scaled to loudnessLufs as our own meter reads it. */
@@ -94,8 +101,7 @@ inline juce::AudioBuffer<float> syntheticSong (double sampleRate, double seconds
         song.setSample (1, i, (float) (right * level));
     }
 
-    const double measured = integratedLoudness (song, sampleRate);
-    song.applyGain ((float) std::pow (10.0, (loudnessLufs - measured) / 20.0));
+    scaleToLoudness (song, sampleRate, loudnessLufs);
     return song;
 }
 
