@@ -79,10 +79,9 @@ juce::String Editor::matchStatus (const Learned& known, float matchDb) const
     if (! (known.in > lowestValidLoudness))
         return "Match does nothing yet: press play in your DAW, and once KOV Plenth has heard your track, Before and After play equally loud.";
 
-    const double db = matchDb;
-    if (std::abs (db) < 0.05)
+    if (std::abs (matchDb) < 0.05f)
         return "Match: Before and After are equally loud already.";
-    return juce::String ("Match: ") + (db > 0.0 ? "After " : "Before ") + oneDecimal (std::abs (db))
+    return juce::String ("Match: ") + (matchDb > 0.0f ? "After " : "Before ") + oneDecimal (std::abs (matchDb))
            + " dB down, so you hear the difference, not the loudness";
 }
 

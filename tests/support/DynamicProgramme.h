@@ -16,7 +16,7 @@ namespace plenth
     classical and film music. Scaled to loudnessLufs as our own meter reads it. */
 inline juce::AudioBuffer<float> dynamicProgramme (double sampleRate, double rangeLu, double loudnessLufs = -22.0)
 {
-    constexpr double twoPi = 6.283185307179586;
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
     constexpr double seconds = 90.0;
     const int length = (int) std::lround (seconds * sampleRate);
     juce::AudioBuffer<float> programme (2, length);
@@ -46,8 +46,9 @@ inline juce::AudioBuffer<float> dynamicProgramme (double sampleRate, double rang
     for (int i = 0; i < length; ++i)
     {
         const double t = i / sampleRate;
-        const double level = std::pow (10.0, levelDb (t) / 20.0);
-        const double loudness = (levelDb (t) - quiet) / -quiet; // 0 in the quiet, 1 in a climax
+        const double db = levelDb (t);
+        const double level = std::pow (10.0, db / 20.0);
+        const double loudness = (db - quiet) / -quiet; // 0 in the quiet, 1 in a climax
 
         // strings: each note a few harmonics with a slow vibrato, brighter as they get louder
         double left = 0.0, right = 0.0;
