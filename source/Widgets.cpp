@@ -163,22 +163,34 @@ void Selector::resized()
 }
 
 //==============================================================================
-void LedMeter::setLevel (float peak)
+void LedMeter::setLevel (float peak, double seconds)
 {
-    constexpr float floorDb = -60.0f, emptyDb = -48.0f, spanDb = 51.0f, fallPerCall = 0.015f;
+    constexpr float floorDb = -60.0f, emptyDb = -48.0f, spanDb = 51.0f, fallPerFrame = 0.015f;
     const float db = peak > 0.0f ? std::max (floorDb, 20.0f * std::log10 (peak)) : floorDb;
     const float target = juce::jlimit (0.0f, 1.0f, (db - emptyDb) / spanDb);
-    const float candidate = std::max (shownLevel - fallPerCall, target); // up at once, down slowly
+    const float fall = fallPerFrame * (float) (seconds * 60.0);
+    const float candidate = std::max (shownLevel - fall, target); // up at once, down slowly
     if (std::abs (candidate - shownLevel) > 0.001f)
     {
+        // drawn again only when a segment lights or goes out
+        const bool looksDifferent = litSegments (candidate) != litSegments (shownLevel);
         shownLevel = candidate;
-        repaint();
+        if (looksDifferent)
+            repaint();
     }
+}
+
+int LedMeter::litSegments (float level)
+{
+    int lit = 0;
+    while (lit < numSegments && level >= ((float) (lit + 1) - 0.5f) / (float) numSegments)
+        ++lit;
+    return lit;
 }
 
 bool LedMeter::isLit (int segment) const
 {
-    return shownLevel >= ((float) segment - 0.5f) / (float) numSegments;
+    return segment <= litSegments (shownLevel);
 }
 
 juce::Rectangle<float> LedMeter::segmentBounds (int segment) const

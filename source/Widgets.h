@@ -80,8 +80,9 @@ class LedMeter : public juce::Component
 public:
     static constexpr int numSegments = 14;
 
-    /** Takes the peak since the last call, linear (1.0 = 0 dBFS). */
-    void setLevel (float peak);
+    /** Takes the peak since the last call, linear (1.0 = 0 dBFS), seconds after it: the lit
+        height rises at once and falls 0.015 in each sixtieth of a second. */
+    void setLevel (float peak, double seconds = 1.0 / 60.0);
     /** The lit height, 0 to 1. */
     float getShownLevel() const { return shownLevel; }
     /** Whether segment (1 at the bottom to 14 at the top) is lit. */
@@ -92,6 +93,9 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    /** How many segments the lit height lights. */
+    static int litSegments (float level);
+
     float shownLevel = 0.0f;
 };
 

@@ -83,7 +83,9 @@ Editor::Editor (Processor& p, const DisplayFeed& feed)
     setWindowSize (processor.windowSize());
     sendLookAndFeelChange();
     refresh();
-    startTimerHz (60);
+    garden.onWake = [this]
+    { wake(); };
+    startTimer (frameMs);
 }
 
 Editor::~Editor()
@@ -167,6 +169,23 @@ void Editor::timerCallback()
     garden.advance (juce::Time::getMillisecondCounterHiRes());
     refresh();
     ++framesShown;
+    restUntilTheGardenChanges();
+}
+
+void Editor::restUntilTheGardenChanges()
+{
+    // While only the sky drifts, the next frame waits until something in it has moved half a
+    // pixel, but never longer than restMs: the music's first column or a host's change of a
+    // parameter shows at the next frame.
+    const int ms = std::clamp ((int) std::lround (1000.0 * garden.secondsUntilChange()), frameMs, restMs);
+    if (getTimerInterval() != ms)
+        startTimer (ms);
+}
+
+void Editor::wake()
+{
+    if (getTimerInterval() != frameMs)
+        startTimer (frameMs);
 }
 
 } // namespace plenth

@@ -19,8 +19,9 @@ namespace plenth
     knobs, the loudness readouts, the output meter and "RESET". It owns no audio state: every
     control is bound to a parameter or sends a request, so a host may close and reopen it at
     any time. The user picks the size (75 to 200 %); everything is laid out at 100 % on a
-    surface the size scales, so it is drawn sharp at any size. A 60 Hz timer advances the
-    garden and refreshes the readouts while the window shows. Message thread only. */
+    surface the size scales, so it is drawn sharp at any size. A timer advances the garden and
+    refreshes the readouts while the window shows: 60 times a second while the garden moves,
+    less often while only its sky drifts. Message thread only. */
 class Editor : public juce::AudioProcessorEditor
     , private juce::Timer
 {
@@ -80,10 +81,20 @@ public:
     juce::String shortTermText, integratedText, truePeakText, statusText;
     juce::TooltipWindow tooltipWindow { this, 600 };
     int framesShown = 0;               // frames the timer advanced the garden for
+    double meterFellAt = 0.0;          // the garden's time at the last refresh, which the meter falls by
     std::array<juce::String, 4> shown; // the texts as last drawn: readouts and status
+
+    static constexpr int frameMs = 1000 / 60; // the timer's period while the garden moves
+    static constexpr int restMs = 83;         // ... and at most while it rests: under the garden's longest frame step
+    /** The timer's period now, in milliseconds. */
+    int frameIntervalMs() const { return getTimerInterval(); }
 
 private:
     void timerCallback() override;
+    /** Sets the timer to the garden's next change: sixty frames a second while it moves. */
+    void restUntilTheGardenChanges();
+    /** Back to sixty frames a second at once, as the mouse comes to the garden. */
+    void wake();
     /** Whether the window is on the screen, neither hidden nor minimised. */
     bool isOnScreen();
     /** Places the parts on the surface. */

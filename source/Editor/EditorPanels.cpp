@@ -65,7 +65,10 @@ void Editor::refresh()
     float peak = readouts.openColumnPeak;
     meterColumns.readSince (DisplayFeed::ringSize, [&peak] (const DisplayFeed::Column& c)
                             { peak = std::max (peak, c.outputPeak); });
-    meter.setLevel (peak);
+    // the meter falls with the garden's time, however often the window refreshes
+    const double now = garden.getModel().time;
+    meter.setLevel (peak, now - meterFellAt);
+    meterFellAt = now;
     // only what changed is drawn again
     if (shortTermText != shown[0] || integratedText != shown[1] || truePeakText != shown[2])
         surface.repaint (loudnessColumn());

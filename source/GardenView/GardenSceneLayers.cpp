@@ -113,13 +113,13 @@ void GardenScene::paintSunRays (float sun)
 {
     // The rays turn slowly and lengthen with Sun.
     const juce::Point<float> centre = sunCentre ((float) getWidth());
-    const float rayEnd = 46.0f + 6.0f * (1.0f + sun);
+    const float end = rayEnd (sun);
     painter.startGroup (sunDisc);
     for (int n = 0; n < 12; ++n)
     {
-        const float a = 0.25f * (float) model.time + (float) n * twoPi / 12.0f;
+        const float a = rayTurnPerSecond * (float) model.time + (float) n * twoPi / 12.0f;
         const juce::Point<float> direction (std::cos (a), std::sin (a));
-        painter.addLine (centre + direction * 36.0f, centre + direction * rayEnd, 3.0f, false);
+        painter.addLine (centre + direction * 36.0f, centre + direction * end, 3.0f, false);
     }
     painter.finishGroup();
 

@@ -27,6 +27,11 @@ void GardenView::advance (double nowMs)
     repaints.ask (*this, model, controls);
 }
 
+double GardenView::secondsUntilChange() const
+{
+    return repaints.secondsUntilChange (model, controls);
+}
+
 void GardenView::drawShapesWithJuce (bool shouldUseJuce)
 {
     scene.drawShapesWithJuce (shouldUseJuce);
@@ -37,8 +42,14 @@ void GardenView::paint (juce::Graphics& g)
 {
     // One image pixel per screen pixel, so the garden is as sharp at 200 % as at 100 %.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto& frame = scene.draw (scale, repaints.onlyAreas());
-    repaints.drawn();
+    // A paint the garden did not ask for (a snapshot, the window uncovered) shows the whole
+    // frame as it is now. The areas asked for come back a pixel larger where the window's
+    // size scales them.
+    const auto* areas = repaints.onlyAreas();
+    if (areas != nullptr && ! areas->getBounds().expanded (2).contains (g.getClipBounds()))
+        areas = nullptr;
+    const auto& frame = scene.draw (scale, areas);
+    repaints.drawn (scale);
 
     // A plain copy onto the screen: the frame is already at its pixel size, and where the
     // garden's corner falls between two pixels (at 75 % or 125 %) it goes to the nearer one.
@@ -53,11 +64,28 @@ void GardenView::paint (juce::Graphics& g)
 
 void GardenView::mouseMove (const juce::MouseEvent& e)
 {
+    wake();
     setMouseCursor (model.canBounds().contains (e.position) ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
 }
 
-void GardenView::mouseDown (const juce::MouseEvent& e) { model.grab (e.position); }
-void GardenView::mouseDrag (const juce::MouseEvent& e) { model.dragTo (e.position); }
+void GardenView::mouseDown (const juce::MouseEvent& e)
+{
+    wake();
+    model.grab (e.position);
+}
+
+void GardenView::mouseDrag (const juce::MouseEvent& e)
+{
+    wake();
+    model.dragTo (e.position);
+}
+
 void GardenView::mouseUp (const juce::MouseEvent&) { model.release(); }
+
+void GardenView::wake() const
+{
+    if (onWake != nullptr)
+        onWake();
+}
 
 } // namespace plenth

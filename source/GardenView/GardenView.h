@@ -12,9 +12,9 @@ namespace plenth
 
 /** The animated garden on the screen: the component that holds the garden's model on the
     plug-in's parameters, hands the mouse to the watering can, steps the model when the
-    editor's timer calls advance() (sixty times a second), asks for the frame again as
-    GardenRepaints decides and puts on the screen what GardenScene draws. Message thread
-    only. */
+    editor's timer calls advance() (sixty times a second while more than the sky moves), asks
+    for the frame again as GardenRepaints decides and puts on the screen what GardenScene
+    draws. Message thread only. */
 class GardenView : public juce::Component
 {
 public:
@@ -30,6 +30,11 @@ public:
 
     /** One frame at the timestamp nowMs: the model moves on, the garden is repainted. */
     void advance (double nowMs);
+    /** Seconds until the garden has something new to show, unless the music, a parameter or
+        the mouse moves it first: none while more than the sky moves. */
+    double secondsUntilChange() const;
+    /** Called when the mouse moves or presses over the garden, before the garden takes it. */
+    std::function<void()> onWake;
     /** Hands the thin shapes to JUCE's renderer instead of the pixel painter: the same frame,
         drawn the way the painter replaced, to weigh the two. */
     void drawShapesWithJuce (bool shouldUseJuce);
@@ -38,6 +43,8 @@ public:
     const GardenModel& getModel() const { return model; }
 
 private:
+    void wake() const;
+
     GardenParameters controls;
     GardenModel model; // after the controls, which it ends a pour through as it goes
     GardenScene scene;

@@ -414,3 +414,23 @@ TEST_F (EditorWindow, TimerRestsWhileTheWindowIsHidden)
     EXPECT_GE (framesReached (6), 6) << "showing again";
     editor.removeFromDesktop();
 }
+
+TEST_F (EditorWindow, TimerRestsWhileOnlyTheSkyMovesAndWakesForTheMouse)
+{
+    Editor editor (processor);
+    ignoreXErrors();
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    EXPECT_TRUE (dispatchUntil ([&]
+                                { return editor.frameIntervalMs() > Editor::frameMs; }))
+        << "a waiting garden rests";
+    EXPECT_LE (editor.frameIntervalMs(), Editor::restMs);
+
+    const auto now = juce::Time::getCurrentTime();
+    const juce::Point<float> overTheGarden (300.0f, 200.0f);
+    editor.garden.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), overTheGarden, juce::ModifierKeys(),
+                                               juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &editor.garden, &editor.garden,
+                                               now, overTheGarden, now, 0, false));
+    EXPECT_EQ (editor.frameIntervalMs(), Editor::frameMs) << "the mouse wakes it at once";
+    editor.removeFromDesktop();
+}

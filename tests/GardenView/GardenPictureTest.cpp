@@ -9,6 +9,8 @@
 #include "support/Pictures.h"
 
 #include <cmath>
+#include <functional>
+#include <map>
 
 using namespace plenth;
 using namespace plenth::test;
@@ -232,4 +234,87 @@ TEST_F (GardenPicture, ARipeGardenLooksTheSameWhenJucesRendererDrawsItsShapes)
     const double share = (double) differ / (ours.getWidth() * ours.getHeight());
     std::cout << "[ COMPARED ] ripe garden: " << juce::String (100.0 * share, 2) << " % of pixels differ by more than 8 levels, at most " << worst << std::endl;
     EXPECT_LT (share, 0.02);
+}
+
+TEST_F (GardenPicture, AWaitingGardenAsksOnlyForItsSkyOnceSomethingInItMovedHalfAPixel)
+{
+    auto& repaints = GardenViewAccess::repaints (view);
+    const auto framesAsking = [&] (int frames)
+    {
+        std::map<GardenRepaints::Asked, int> count;
+        for (int f = 0; f < frames; ++f)
+        {
+            frame();
+            ++count[repaints.pending()];
+            repaints.drawn (1.0f); // as the screen paints what was asked
+        }
+        return count;
+    };
+    framesAsking (2); // the first frame is drawn whole
+
+    // the rays' tips, the fastest of the sky's movers, move 14.5 pixels a second at Sun 0:
+    // half a pixel in 34 ms, which the third frame at 60 Hz reaches
+    auto resting = framesAsking (60);
+    EXPECT_EQ (resting[GardenRepaints::Asked::whole], 0);
+    EXPECT_EQ (resting[GardenRepaints::Asked::sky], 20) << "one frame in three over a second";
+    EXPECT_GT (view.secondsUntilChange(), 0.0);
+    EXPECT_LE (view.secondsUntilChange(), 0.5 / 14.5);
+
+    // the music's first column, a parameter and the can in the hand each ask for the whole
+    // garden at the next frame, and for every frame while it moves
+    const std::vector<std::pair<const char*, std::function<void()>>> wakes {
+        { "a column", [&]
+          { pushColumn (0.5f, 0.5f, -14.0f); } },
+        { "Sun", [&]
+          { setPlain (pid::sun, 30.0f); } },
+        { "the can", [&]
+          { holdCanAt ({ 500.0f, 150.0f }); } },
+    };
+    for (const auto& [name, wake] : wakes)
+    {
+        framesAsking (3);
+        wake();
+        frame();
+        EXPECT_EQ (repaints.pending(), GardenRepaints::Asked::whole) << name;
+        EXPECT_EQ (view.secondsUntilChange(), 0.0) << name;
+        repaints.drawn (1.0f);
+    }
+}
+
+TEST_F (GardenPicture, AWindowDrawnByItsPartialRepaintsIsTheWholeFrame)
+{
+    // the screen as the garden's repaints leave it over three seconds of a waiting garden,
+    // against the whole frame drawn at the moment of its last repaint
+    for (const float scale : { 1.0f, 1.25f, 2.0f })
+    {
+        const auto pixels = [scale] (int size)
+        { return juce::roundToInt (std::ceil ((float) size * scale - 0.01f)); };
+        juce::Image screen (juce::Image::RGB, pixels (view.getWidth()), pixels (view.getHeight()), true, juce::SoftwareImageType());
+        auto& repaints = GardenViewAccess::repaints (view);
+        const auto paint = [&] (juce::Image& into, const juce::RectangleList<int>* only)
+        {
+            juce::Graphics g (into);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            if (only != nullptr)
+                g.reduceClipRegion (only->getBounds());
+            view.paint (g);
+        };
+        frame();
+        paint (screen, nullptr);
+        auto asked = GardenRepaints::Asked::nothing;
+        for (int f = 0; f < 180 || asked != GardenRepaints::Asked::sky; ++f)
+        {
+            frame();
+            asked = repaints.pending();
+            if (asked != GardenRepaints::Asked::nothing)
+                paint (screen, repaints.onlyAreas());
+        }
+        juce::Image whole (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true, juce::SoftwareImageType());
+        paint (whole, nullptr);
+        int differ = 0;
+        for (int y = 0; y < screen.getHeight(); ++y)
+            for (int x = 0; x < screen.getWidth(); ++x)
+                differ += screen.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differ, 0) << "pixels at " << scale;
+    }
 }

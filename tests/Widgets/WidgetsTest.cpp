@@ -180,4 +180,9 @@ TEST_F (Widgets, LedMeterLevelsAndFall)
     meter.setLevel (std::pow (10.0f, -13.3f / 20.0f));
     EXPECT_TRUE (meter.isLit (10));
     EXPECT_FALSE (meter.isLit (11));
+
+    // a window that refreshes less often sees the same fall over the same time
+    meter.setLevel (10.0f);
+    meter.setLevel (0.0f, 0.5);
+    EXPECT_NEAR (meter.getShownLevel(), 1.0f - 30.0f * 0.015f, 1e-5f) << "half a second falls as thirty sixtieths";
 }

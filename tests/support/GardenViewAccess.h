@@ -7,10 +7,12 @@
 namespace plenth
 {
 
-/** The garden view's model, for the tests and benchmarks that drive it directly. */
+/** The garden view's model and what it asked the screen for, for the tests and benchmarks
+    that drive it directly. */
 struct GardenViewAccess
 {
     static GardenModel& model (GardenView& view) { return view.model; }
+    static GardenRepaints& repaints (GardenView& view) { return view.repaints; }
 };
 
 } // namespace plenth
