@@ -20,9 +20,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <thread>
+
+namespace juce
+{
+// JUCE's own step of the message loop on Linux; false: waits for the next event
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -85,6 +92,19 @@ struct Shares
     double messageThread, audioThread, process;
 };
 
+/** Runs the message loop for seconds as a host's runs: asleep until the next event. JUCE's
+    runDispatchLoopUntil instead wakes every millisecond to look for one, a cost of its own
+    that would hide the window's. */
+void runMessageLoopFor (double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    bool ended = false;
+    juce::Timer::callAfterDelay ((int) std::ceil (1000.0 * seconds), [&ended]
+                                 { ended = true; });
+    while (! ended || std::chrono::steady_clock::now() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
 /** Runs the message loop for seconds with the editor open, while audio (if any) plays in real
     time on a thread of its own. */
 Shares measure (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>* song, int& position, double seconds)
@@ -110,7 +130,7 @@ Shares measure (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float
 
     const double thread0 = cpuSeconds (CLOCK_THREAD_CPUTIME_ID), process0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
     const auto wall0 = std::chrono::steady_clock::now();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (1000.0 * seconds));
+    runMessageLoopFor (seconds);
     const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
     const double thread = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - thread0, process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process0;
     running = false;
