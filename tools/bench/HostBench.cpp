@@ -3,9 +3,12 @@
 //
 // What a user's host pays for the window: the built VST3 loaded through JUCE's VST3 hosting,
 // its editor open in a real window (on Xvfb here), the message loop running as a host's does.
-// Two scenes of 20 seconds each:
+// Three scenes of 20 seconds each:
 //   waiting  no audio, the garden waiting, as a host shows a freshly loaded plug-in;
-//   ripe     a song playing on an audio thread in real time at Water 100 %, the garden ripe.
+//   ripe     a song playing on an audio thread in real time at Water 100 %, the garden full
+//            and ripe, no mouse;
+//   pouring  the same song, the can held over the plants (the mouse's press and moves sent to
+//            the plug-in's window as the X server sends them).
 // Prints the CPU time of the message thread, the audio thread and the whole process, each as
 // a share of one core.
 //
@@ -139,6 +142,44 @@ Shares measure (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float
     return { thread / wall, audioCpu.load() / wall, process / wall };
 }
 
+/** The plug-in's own window: the first window inside the host's, as deep as they go. */
+Window pluginWindow (Display* display, Window window)
+{
+    for (;;)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0 || count == 0)
+            return window;
+        window = children[0];
+        XFree (children);
+    }
+}
+
+/** A press, a move with the button held or a release of the first button at (x, y) of window,
+    as the X server sends them. */
+void sendMouse (Display* display, Window window, int type, juce::Point<int> at)
+{
+    XEvent event {};
+    auto& b = event.xbutton;
+    b.type = type;
+    b.display = display;
+    b.window = window;
+    b.root = DefaultRootWindow (display);
+    b.time = CurrentTime;
+    b.x = b.x_root = at.x;
+    b.y = b.y_root = at.y;
+    b.same_screen = True;
+    if (type == MotionNotify)
+        event.xmotion.state = Button1Mask;
+    else
+        b.button = Button1;
+    const long mask = type == ButtonPress ? ButtonPressMask : type == ButtonRelease ? ButtonReleaseMask
+                                                                                    : ButtonMotionMask | PointerMotionMask;
+    XSendEvent (display, window, True, mask, &event);
+    XFlush (display);
+}
+
 void print (const char* scene, const Shares& s)
 {
     std::printf ("%-8s message thread %5.1f %%   audio thread %5.1f %%   process %5.1f %%  (of one core)\n", scene, 100.0 * s.messageThread,
@@ -194,6 +235,24 @@ int main (int argc, char** argv)
     play (*plugin, song, position, song.getNumSamples() - blockSize);
     measure (*plugin, &song, position, 10.0);
     print ("ripe", measure (*plugin, &song, position, seconds));
+
+    // The user takes the can from its place (110, 170 at 100 %) and holds it over the plants
+    // while the song plays.
+    if (Display* display = XOpenDisplay (nullptr))
+    {
+        const auto window = pluginWindow (display, (Window) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle());
+        const auto at = [size] (int x, int y)
+        { return juce::Point<int> (x * size / 100, y * size / 100); };
+        auto* water = plugin->getParameters()[0];
+        const juce::String before = water->getCurrentValueAsText();
+        sendMouse (display, window, ButtonPress, at (110, 170));
+        for (int step = 1; step <= 10; ++step)
+            sendMouse (display, window, MotionNotify, at (110 + 40 * step, 170 + 5 * step));
+        print ("pouring", measure (*plugin, &song, position, seconds));
+        sendMouse (display, window, ButtonRelease, at (510, 220));
+        std::printf ("         Water rose from %s to %s\n", before.toRawUTF8(), water->getCurrentValueAsText().toRawUTF8());
+        XCloseDisplay (display);
+    }
 
     editor->removeFromDesktop();
     editor.reset();
