@@ -10,8 +10,6 @@ namespace plenth
 {
 Learned Learned::withinRanges() const noexcept
 {
-    // a century of listening is as much as anyone will save
-    constexpr double longestSeconds = 100.0 * 365.25 * 24.0 * 3600.0;
     Learned l;
     l.in = in > lowestValidLoudness && in <= highestValidLoudness ? in : NoLoudness;
     l.loss = std::isfinite (loss) ? std::clamp (loss, 0.0, voicing::maxLossDb) : 0.0;
@@ -59,8 +57,9 @@ double targetLufs (const Learned& learned, const Params& p) noexcept
 
 double Engine::learnLoudness (const Chunk& chunk) noexcept
 {
+    // held at the longest time a project keeps, so what is saved loads back as it was
     const double chunkSeconds = chunk.length / sampleRate;
-    const double seconds = learning.seconds + chunkSeconds;
+    const double seconds = std::min (learning.seconds + chunkSeconds, Learned::longestSeconds);
     learning.seconds = seconds;
 
     const double heard = learnMeter.integrated();

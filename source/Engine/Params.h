@@ -37,6 +37,9 @@ struct Learned
     double loss = 0.0;      // loudness the dynamics stages take away, dB (0..20)
     double seconds = 0.0;   // seconds of audible audio heard
 
+    // a century of listening is as much as anyone will save, or hear
+    static constexpr double longestSeconds = 100.0 * 365.25 * 24.0 * 3600.0;
+
     /** These values within their ranges: a loudness that is no measurement counts as none, a
         loss or a time beyond its range is held at its end. What a damaged project file holds
         passes through here before anything learns from it. */

@@ -124,6 +124,22 @@ TEST (SavedState, RoundTripRestoresParametersAndLearnedValues)
     EXPECT_DOUBLE_EQ (l.seconds, 123.4);
 }
 
+TEST (SavedState, ACenturyOfListeningThatPlaysOnSavesWhatLoadsBack)
+{
+    // the time heard stops at the longest a project keeps, rather than saving more than a
+    // load takes back
+    Processor a;
+    a.engine.restore ({ -14.0, 2.0, 1e308 });
+    a.prepareToPlay (48000.0, 512);
+    play (a, song (0.5));
+    Processor b;
+    const auto block = saved (a);
+    b.setStateInformation (block.getData(), (int) block.getSize());
+    b.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (a.engine.learned().seconds, Learned::longestSeconds);
+    EXPECT_EQ (b.engine.learned().seconds, a.engine.learned().seconds);
+}
+
 TEST (SavedState, ASwitchSetBetweenItsEndsComesBackAsTheHostSetIt)
 {
     // a validator sets Listen to any value from 0 to 1 and expects that value back after a
