@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Editor/Editor.h"
 #include "support/MessageLoop.h"
+#include "support/MouseEvents.h"
 #include "support/Pictures.h"
 #include "support/Signals.h"
 #include "support/XServer.h"
@@ -426,11 +427,7 @@ TEST_F (EditorWindow, TimerRestsWhileOnlyTheSkyMovesAndWakesForTheMouse)
         << "a waiting garden rests";
     EXPECT_LE (editor.frameIntervalMs(), Editor::restMs);
 
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> overTheGarden (300.0f, 200.0f);
-    editor.garden.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), overTheGarden, juce::ModifierKeys(),
-                                               juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &editor.garden, &editor.garden,
-                                               now, overTheGarden, now, 0, false));
+    editor.garden.mouseMove (mouseEventOn (editor.garden, { 300.0f, 200.0f }));
     EXPECT_EQ (editor.frameIntervalMs(), Editor::frameMs) << "the mouse wakes it at once";
     editor.removeFromDesktop();
 }

@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/GardenViewFixture.h"
+#include "support/MouseEvents.h"
 
 #include <memory>
 
@@ -33,13 +34,7 @@ struct HostWatch : juce::AudioProcessorParameter::Listener
 
 struct Can : GardenViewFixture
 {
-    juce::MouseEvent mouseAt (juce::Point<float> position)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys(),
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &view, &view, now, position, now, 1, false);
-    }
+    juce::MouseEvent mouseAt (juce::Point<float> position) { return mouseEventOn (view, position); }
 
     void grabAndMoveTo (juce::Point<float> target)
     {

@@ -6,6 +6,7 @@
 // at points that follow from the geometry.
 #include "Theme.h"
 #include "support/GardenViewFixture.h"
+#include "support/MouseEvents.h"
 #include "support/Pictures.h"
 
 #include <cmath>
@@ -49,14 +50,8 @@ struct GardenPicture : GardenViewFixture
     /** Grabs the can and holds it at `at`. */
     void holdCanAt (juce::Point<float> at)
     {
-        const auto now = juce::Time::getCurrentTime();
-        const auto event = [&] (juce::Point<float> p)
-        {
-            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys(),
-                                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, p, now, 1, false);
-        };
-        view.mouseDown (event (garden.canPos));
-        view.mouseDrag (event (at));
+        view.mouseDown (mouseEventOn (view, garden.canPos));
+        view.mouseDrag (mouseEventOn (view, at));
     }
 
     juce::Image picture (const juce::String& name)
