@@ -69,11 +69,12 @@ if(PLENTH_BENCHMARKS)
         target_link_libraries(plenth_gui_bench PRIVATE plenth_plugin_code plenth_signals benchmark::benchmark plenth_warnings)
         plenth_own_sources(tools/bench/GuiBench.cpp)
 
-        # what a host pays for the window: the built VST3 hosted, its editor on the screen
+        # what a host pays for the window: the built VST3 hosted, its editor on the screen, and
+        # what it draws there, as the X server's damage reports count it
         find_package(X11 REQUIRED)
         add_executable(plenth_host_bench tools/bench/HostBench.cpp)
         target_compile_definitions(plenth_host_bench PRIVATE "PLENTH_VST3_BUNDLE=\"$<TARGET_FILE_DIR:Plenth_VST3>/../..\"")
-        target_link_libraries(plenth_host_bench PRIVATE plenth_juce_gui plenth_engine plenth_signals X11::X11 plenth_warnings)
+        target_link_libraries(plenth_host_bench PRIVATE plenth_juce_gui plenth_engine plenth_signals X11::X11 X11::Xdamage plenth_warnings)
         add_dependencies(plenth_host_bench Plenth_VST3)
         plenth_own_sources(tools/bench/HostBench.cpp)
     endif()

@@ -15,7 +15,7 @@ for mode in "$@"; do
     case "$mode" in
         --package) packages+=(dpkg-dev file lintian) ;;
         --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
-                            xvfb xauth ardour ffmpeg sox clang-format lilv-utils liblilv-dev
+                            xvfb xauth ardour ffmpeg sox clang-format lilv-utils liblilv-dev libxdamage-dev
                             clang-14 libclang-rt-14-dev) ;;
         --windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest dpkg-dev
                               nsis zip wine wine64 xvfb xauth ffmpeg

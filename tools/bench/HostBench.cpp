@@ -10,7 +10,9 @@
 //   pouring  the same song, the can held over the plants (the mouse's press and moves sent to
 //            the plug-in's window as the X server sends them).
 // Prints the CPU time of the message thread, the audio thread and the whole process, each as
-// a share of one core.
+// a share of one core, and what the window drew on the screen a second, as the X server's
+// damage reports tell: frames (the moments drawn), repaints (rectangles copied to the window)
+// and their pixels.
 //
 //   plenth_host_bench [--size PERCENT] [--seconds S] [--plugin PATH.vst3]
 // --plugin measures another build of the plug-in, an earlier one for instance.
@@ -20,12 +22,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <poll.h>
 #include <thread>
 
 namespace juce
@@ -93,6 +97,79 @@ void play (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& so
 struct Shares
 {
     double messageThread, audioThread, process;
+    double frames, repaints, pixels; // a second
+};
+
+/** Counts what is drawn into a window, on a connection of its own, on a thread of its own
+    whose CPU time it reports so that the counting stays out of the figures. */
+class DamageCounter
+{
+public:
+    /** Starts counting what is drawn into window; counts nothing where the X server has no
+        damage reports. */
+    explicit DamageCounter (Window window)
+        : display (XOpenDisplay (nullptr))
+    {
+        int errorBase = 0;
+        if (display == nullptr || ! XDamageQueryExtension (display, &eventBase, &errorBase))
+            return;
+        damage = XDamageCreate (display, window, XDamageReportRawRectangles);
+        XFlush (display);
+        counting = std::thread ([this]
+                                { count(); });
+    }
+
+    ~DamageCounter()
+    {
+        stop();
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    /** Stops counting; the counts and the counting's CPU time stay as they are. */
+    void stop()
+    {
+        running = false;
+        if (counting.joinable())
+            counting.join();
+    }
+
+    double frames = 0.0, repaints = 0.0, pixels = 0.0, cpuSeconds = 0.0;
+
+private:
+    void count()
+    {
+        const double start = ::cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+        Time lastDrawn = 0;
+        while (running.load())
+        {
+            pollfd waiting { ConnectionNumber (display), POLLIN, 0 };
+            poll (&waiting, 1, 20);
+            while (XPending (display) > 0)
+            {
+                XEvent event;
+                XNextEvent (display, &event);
+                if (event.type != eventBase + XDamageNotify)
+                    continue;
+                const auto& drawn = reinterpret_cast<const XDamageNotifyEvent&> (event);
+                repaints += 1.0;
+                pixels += (double) drawn.area.width * drawn.area.height;
+                // the rectangles of one paint are copied within the same millisecond
+                if (drawn.timestamp != lastDrawn)
+                    frames += 1.0;
+                lastDrawn = drawn.timestamp;
+            }
+        }
+        XDamageDestroy (display, damage);
+        XFlush (display);
+        cpuSeconds = ::cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - start;
+    }
+
+    Display* display;
+    int eventBase = 0;
+    Damage damage = 0;
+    std::atomic<bool> running { true };
+    std::thread counting;
 };
 
 /** Runs the message loop for seconds as a host's runs: asleep until the next event. JUCE's
@@ -109,8 +186,8 @@ void runMessageLoopFor (double seconds)
 }
 
 /** Runs the message loop for seconds with the editor open, while audio (if any) plays in real
-    time on a thread of its own. */
-Shares measure (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>* song, int& position, double seconds)
+    time on a thread of its own, and counts what is drawn into window. */
+Shares measure (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>* song, int& position, double seconds, Window window)
 {
     std::atomic<bool> running { true };
     std::atomic<double> audioCpu { 0.0 };
@@ -133,13 +210,16 @@ Shares measure (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float
 
     const double thread0 = cpuSeconds (CLOCK_THREAD_CPUTIME_ID), process0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
     const auto wall0 = std::chrono::steady_clock::now();
+    DamageCounter drawn (window);
     runMessageLoopFor (seconds);
+    drawn.stop();
     const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
-    const double thread = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - thread0, process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process0;
+    const double thread = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - thread0;
+    const double process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process0 - drawn.cpuSeconds;
     running = false;
     if (audio.joinable())
         audio.join();
-    return { thread / wall, audioCpu.load() / wall, process / wall };
+    return { thread / wall, audioCpu.load() / wall, process / wall, drawn.frames / wall, drawn.repaints / wall, drawn.pixels / wall };
 }
 
 /** The plug-in's own window: the first window inside the host's, as deep as they go. */
@@ -184,6 +264,7 @@ void print (const char* scene, const Shares& s)
 {
     std::printf ("%-8s message thread %5.1f %%   audio thread %5.1f %%   process %5.1f %%  (of one core)\n", scene, 100.0 * s.messageThread,
                  100.0 * s.audioThread, 100.0 * s.process);
+    std::printf ("         drawn: %5.1f frames/s   %6.1f repaints/s   %6.3f Mpixels/s\n", s.frames, s.repaints, 1.0e-6 * s.pixels);
     std::fflush (stdout);
 }
 } // namespace
@@ -225,34 +306,39 @@ int main (int argc, char** argv)
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (0);
     editor->setVisible (true);
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+    {
+        std::fprintf (stderr, "no X display\n");
+        return 1;
+    }
+    // the plug-in makes its window inside the host's as the host's first messages arrive
+    runMessageLoopFor (0.5);
+    const auto window = pluginWindow (display, (Window) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle());
     int position = 0;
-    print ("waiting", measure (*plugin, nullptr, position, seconds));
+    print ("waiting", measure (*plugin, nullptr, position, seconds, window));
 
     // Water at 100 %, a minute of the song learned, ten seconds played for the garden to ripen
     if (auto* water = plugin->getParameters()[0])
         water->setValueNotifyingHost ((float) (plenth::controls::waterAtTheSeed / plenth::controls::water.high));
     const auto song = plenth::syntheticSong (rate, 60.0);
     play (*plugin, song, position, song.getNumSamples() - blockSize);
-    measure (*plugin, &song, position, 10.0);
-    print ("ripe", measure (*plugin, &song, position, seconds));
+    measure (*plugin, &song, position, 10.0, window);
+    print ("ripe", measure (*plugin, &song, position, seconds, window));
 
     // The user takes the can from its place (110, 170 at 100 %) and holds it over the plants
     // while the song plays.
-    if (Display* display = XOpenDisplay (nullptr))
-    {
-        const auto window = pluginWindow (display, (Window) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle());
-        const auto at = [size] (int x, int y)
-        { return juce::Point<int> (x * size / 100, y * size / 100); };
-        auto* water = plugin->getParameters()[0];
-        const juce::String before = water->getCurrentValueAsText();
-        sendMouse (display, window, ButtonPress, at (110, 170));
-        for (int step = 1; step <= 10; ++step)
-            sendMouse (display, window, MotionNotify, at (110 + 40 * step, 170 + 5 * step));
-        print ("pouring", measure (*plugin, &song, position, seconds));
-        sendMouse (display, window, ButtonRelease, at (510, 220));
-        std::printf ("         Water rose from %s to %s\n", before.toRawUTF8(), water->getCurrentValueAsText().toRawUTF8());
-        XCloseDisplay (display);
-    }
+    const auto at = [size] (int x, int y)
+    { return juce::Point<int> (x * size / 100, y * size / 100); };
+    auto* water = plugin->getParameters()[0];
+    const juce::String before = water->getCurrentValueAsText();
+    sendMouse (display, window, ButtonPress, at (110, 170));
+    for (int step = 1; step <= 10; ++step)
+        sendMouse (display, window, MotionNotify, at (110 + 40 * step, 170 + 5 * step));
+    print ("pouring", measure (*plugin, &song, position, seconds, window));
+    sendMouse (display, window, ButtonRelease, at (510, 220));
+    std::printf ("         Water rose from %s to %s\n", before.toRawUTF8(), water->getCurrentValueAsText().toRawUTF8());
+    XCloseDisplay (display);
 
     editor->removeFromDesktop();
     editor.reset();
