@@ -74,9 +74,12 @@ void GardenScene::drawFrame (juce::Rectangle<int> area, float scale, float sun)
     if (pixels.isEmpty())
         return;
     copyPixels (backdrop, frame, pixels);
+    // Clipped to the whole pixels the backdrop was copied into: a clip on the area's own
+    // edges would cover the pixels they cross only in part, and what JUCE draws there would
+    // blend over what the previous frame left.
     juce::Graphics scene (frame);
+    scene.reduceClipRegion (pixels);
     scene.addTransform (juce::AffineTransform::scale (scale));
-    scene.reduceClipRegion (area);
     painter.begin (frame, scale);
     painter.limitTo (pixels);
     paintScene (scene, scale, sun);
@@ -101,6 +104,62 @@ void GardenScene::drawBackdrop (const BackdropLook& look)
     paintSoil (g);
 }
 
+juce::Rectangle<float> GardenScene::plantArea() const
+{
+    return { 34.0f, 0.0f, (float) juce::roundToInt ((float) getWidth() - 118.0f), (float) getHeight() };
+}
+
+juce::Rectangle<float> GardenScene::gaugeArea() const
+{
+    const float gaugeLeft = (float) getWidth() - 66.0f;
+    return juce::Rectangle<float>::leftTopRightBottom (gaugeLeft - 44.0f, 18.0f, gaugeLeft + 52.0f, model.groundLine() + 6.0f);
+}
+
+juce::Rectangle<float> GardenScene::canArea() const
+{
+    const auto canPlace = juce::AffineTransform::rotation (model.tilt).translated (model.canPos);
+    return juce::Rectangle<float> (-42.0f, -50.0f, 112.0f, 88.0f).transformedBy (canPlace).getSmallestIntegerContainer().toFloat();
+}
+
+juce::Rectangle<float> GardenScene::statusArea (const juce::String& message)
+{
+    return { 186.0f, 12.0f, statusWidth (message) + 54.0f, 36.0f };
+}
+
+GardenScene::Parts GardenScene::movingParts()
+{
+    // a pixel more on each side for the areas' fractions at 125 % and the like
+    const auto pixelsOf = [] (juce::Rectangle<float> area)
+    { return area.isEmpty() ? juce::Rectangle<int>() : area.expanded (1.0f).getSmallestIntegerContainer(); };
+
+    Parts parts;
+    parts.water = controls.waterPercent();
+    parts.gauge = pixelsOf (gaugeArea());
+    parts.canLook = { model.tilt, model.canPos };
+    parts.can = pixelsOf (canArea());
+    parts.particles = pixelsOf (particlesArea());
+    if (model.alive)
+    {
+        const auto heights = rowHeights();
+        const auto band = plantArea();
+        parts.row = pixelsOf ({ band.getX(), heights.getStart(), band.getWidth(), heights.getLength() });
+        parts.bee = pixelsOf (beeArea());
+        parts.puddle = pixelsOf (puddleArea());
+        parts.statusLook = { model.statusMessage(), model.state() };
+        parts.status = pixelsOf (statusArea (parts.statusLook.first));
+    }
+    juce::Rectangle<float> hintBoxes;
+    for (const auto& hint : hints (parts.water))
+    {
+        if (hint.bit == 0)
+            continue;
+        parts.hintsShown |= hint.bit;
+        hintBoxes = hintBoxes.isEmpty() ? hint.box : hintBoxes.getUnion (hint.box);
+    }
+    parts.hints = pixelsOf (hintBoxes);
+    return parts;
+}
+
 template <typename Key, typename Draw>
 void GardenScene::layPicture (CachedPicture<Key>& picture, float scale, juce::Rectangle<float> area, const Key& key, Draw&& draw)
 {
@@ -115,10 +174,10 @@ void GardenScene::paintScene (juce::Graphics& g, float scale, float sun)
     paintSunRays (sun);
     paintClouds();
 
-    const juce::Rectangle<float> plantArea (34.0f, 0.0f, (float) juce::roundToInt ((float) getWidth() - 118.0f), (float) getHeight());
+    const auto plants = plantArea();
     if (model.alive)
     {
-        painter.setClip (plantArea);
+        painter.setClip (plants);
         paintRoots();
         paintMeadow();
         painter.clearClip();
@@ -126,7 +185,7 @@ void GardenScene::paintScene (juce::Graphics& g, float scale, float sun)
     paintGrass (backdropLook.mood);
     if (model.alive)
     {
-        painter.setClip (plantArea);
+        painter.setClip (plants);
         paintPlants (garden::seedColour (controls.seed()));
         paintSparkles();
         painter.clearClip();
@@ -136,19 +195,14 @@ void GardenScene::paintScene (juce::Graphics& g, float scale, float sun)
     paintParticles();
 
     const float water = controls.waterPercent();
-    const float gaugeLeft = (float) getWidth() - 66.0f;
-    layPicture (gaugePicture, scale, juce::Rectangle<float>::leftTopRightBottom (gaugeLeft - 44.0f, 18.0f, gaugeLeft + 52.0f, model.groundLine() + 6.0f), water,
-                [this, water] (juce::Graphics& p)
+    layPicture (gaugePicture, scale, gaugeArea(), water, [this, water] (juce::Graphics& p)
                 { paintGauge (p, water); });
-    const auto canPlace = juce::AffineTransform::rotation (model.tilt).translated (model.canPos);
-    layPicture (canPicture, scale, juce::Rectangle<float> (-42.0f, -50.0f, 112.0f, 88.0f).transformedBy (canPlace).getSmallestIntegerContainer().toFloat(),
-                std::make_pair (model.tilt, model.canPos), [this] (juce::Graphics& p)
+    layPicture (canPicture, scale, canArea(), std::make_pair (model.tilt, model.canPos), [this] (juce::Graphics& p)
                 { drawCan (p); });
     if (model.alive)
     {
         const auto message = model.statusMessage();
-        layPicture (statusPicture, scale, { 186.0f, 12.0f, statusWidth (message) + 54.0f, 36.0f }, std::make_pair (message, model.state()),
-                    [this] (juce::Graphics& p)
+        layPicture (statusPicture, scale, statusArea (message), std::make_pair (message, model.state()), [this] (juce::Graphics& p)
                     { paintStatus (p); });
     }
     else

@@ -6,6 +6,8 @@
 #include "PixelPainter.h"
 #include "Theme/CachedPicture.h"
 
+#include <array>
+
 namespace plenth
 {
 
@@ -32,6 +34,22 @@ public:
 
     /** Draws the can at the model's canPos, turned by its tilt. */
     void drawCan (juce::Graphics& g) const;
+
+    /** Where the frame's moving parts are drawn now, in garden coordinates, every pixel their
+        edges touch included (empty: not drawn), with what decides the look of those that do
+        not change with the model's time. The plant row, the bee, the particles and the puddle
+        look different in every frame they are drawn in; the sky's movers are in GardenSky.h. */
+    struct Parts
+    {
+        juce::Rectangle<int> row; // plants, roots, meadow and sparkles
+        juce::Rectangle<int> bee, particles, puddle;
+        juce::Rectangle<int> gauge, can, status, hints;
+        float water = 0.0f;
+        std::pair<float, juce::Point<float>> canLook;
+        std::pair<juce::String, GardenModel::State> statusLook;
+        int hintsShown = 0; // one bit a hint
+    };
+    Parts movingParts();
 
 private:
     using State = GardenModel::State;
@@ -73,6 +91,26 @@ private:
     void drawFrame (juce::Rectangle<int> area, float scale, float sun);
     /** The moving parts and the overlays, over the still layers in g (scaled by scale). */
     void paintScene (juce::Graphics& g, float scale, float sun);
+    /** The band the plants, their roots and sparkles stay in. */
+    juce::Rectangle<float> plantArea() const;
+    /** How far up the plant row draws and how far down its roots reach, now. */
+    juce::Range<float> rowHeights() const;
+    juce::Rectangle<float> gaugeArea() const;
+    juce::Rectangle<float> canArea() const;
+    juce::Rectangle<float> statusArea (const juce::String& message);
+    juce::Rectangle<float> beeArea() const;
+    juce::Rectangle<float> puddleArea() const;
+    juce::Rectangle<float> particlesArea() const;
+    /** A hint box over the garden; bit 0: none. */
+    struct Hint
+    {
+        int bit = 0;
+        juce::Rectangle<float> box;
+        const char* text = "";
+        bool isWarning = false;
+    };
+    /** The hints shown now: at most two. */
+    std::array<Hint, 2> hints (float water) const;
     /** Lays a kept picture of area over the frame, drawn again first if its key changed. */
     template <typename Key, typename Draw>
     void layPicture (CachedPicture<Key>& picture, float scale, juce::Rectangle<float> area, const Key& key, Draw&& draw);

@@ -84,6 +84,36 @@ namespace
     }
 
     const juce::Colour sunDisc (0xffffcf3a);
+
+    bool showsSparkles (const GardenModel& model) { return model.ripeness > 0.4f && model.tooLoud < 0.2f; }
+
+    /** The bee's body's middle at the model's time. */
+    juce::Point<float> beeAt (const GardenModel& model)
+    {
+        const float ground = model.groundLine(), scale = ground - 50.0f;
+        const auto t = model.time;
+        return { model.width - 94.0f + 4.0f * (float) std::sin (1.7 * t), ground - 0.9f * scale + 6.0f * (float) std::sin (3.0 * t) };
+    }
+
+    /** The puddle of an over-watered garden; its rings widen inside it. */
+    juce::Rectangle<float> puddleOf (const GardenModel& model)
+    {
+        const juce::Point<float> centre ((model.width - 50.0f) / 2.0f, model.groundLine() + 6.0f);
+        return ellipseAround (centre, (model.width - 130.0f) * (0.3f + 0.6f * model.overWater), 10.0f + 18.0f * model.overWater);
+    }
+
+    /** A leaf's ellipse: it flutters as it spins. */
+    juce::Rectangle<float> leafArea (const GardenModel::Particle& p)
+    {
+        return juce::Rectangle<float> (1.8f * p.size, p.size * (0.6f + 0.4f * std::abs (std::sin (p.phase)))).withCentre (p.pos);
+    }
+
+    /** The far end of a drop's streak, behind it along its flight. */
+    juce::Point<float> dropTail (const GardenModel::Particle& p)
+    {
+        const float speed = std::max (p.vel.getDistanceFromOrigin(), 1.0f);
+        return p.pos - p.vel * (6.0f / speed);
+    }
 } // namespace
 
 //==============================================================================
@@ -327,9 +357,56 @@ void GardenScene::paintPlants (juce::Colour flowerColour)
     }
 }
 
+juce::Range<float> GardenScene::rowHeights() const
+{
+    const Row row ((float) getWidth(), (float) getHeight(), model.scroll);
+    float tallest = 0.0f, deepest = 0.0f;
+    for (auto i = row.first(); i <= model.newest; ++i)
+    {
+        if (! row.isShown (i))
+            continue;
+        tallest = std::max (tallest, model.plantSize[(size_t) (i % GardenModel::historySize)]);
+        deepest = std::max (deepest, model.inPeak[(size_t) (i % GardenModel::historySize)]);
+    }
+
+    // A plant reaches no higher than its size and, in flower, its petals 1.45 petal sizes
+    // further; a sparkle rises 18 pixels over the tallest band; a root ends its length under
+    // the ground. Four pixels more for the stems' and roots' width and the antialiasing.
+    const float bloom = model.ripeness * (1.0f - model.tooLoud);
+    float top = row.ground - tallest * row.plantScale - 1.45f * (5.0f * tallest + 2.2f) * bloom;
+    if (showsSparkles (model))
+        top = std::min (top, row.ground - 0.95f * row.plantScale - 20.0f);
+    const float depth = (float) getHeight() - row.ground - 18.0f;
+    const float bottom = std::max (row.ground + 4.0f, row.ground + 3.0f + deepest * depth);
+    return { top - 4.0f, bottom + 4.0f };
+}
+
+juce::Rectangle<float> GardenScene::beeArea() const
+{
+    // the wings rise 13 pixels over the body's middle, the head reaches 12 to the right
+    const auto b = beeAt (model);
+    return juce::Rectangle<float>::leftTopRightBottom (b.x - 10.0f, b.y - 14.0f, b.x + 13.0f, b.y + 7.0f);
+}
+
+juce::Rectangle<float> GardenScene::puddleArea() const
+{
+    return model.overWater > 0.01f ? puddleOf (model).expanded (1.0f) : juce::Rectangle<float>();
+}
+
+juce::Rectangle<float> GardenScene::particlesArea() const
+{
+    juce::Rectangle<float> area;
+    for (const auto& p : model.particles)
+    {
+        const auto shape = p.kind == Particle::Kind::leaf ? leafArea (p) : juce::Rectangle<float> (p.pos, dropTail (p)).expanded (0.9f);
+        area = area.isEmpty() ? shape : area.getUnion (shape);
+    }
+    return area;
+}
+
 void GardenScene::paintSparkles()
 {
-    if (! (model.ripeness > 0.4f && model.tooLoud < 0.2f))
+    if (! showsSparkles (model))
         return;
     const Row row ((float) getWidth(), (float) getHeight(), model.scroll);
     const auto t = (float) model.time;
@@ -347,10 +424,10 @@ void GardenScene::paintPuddle()
 {
     if (! (model.overWater > 0.01f))
         return;
-    const auto w = (float) getWidth();
-    const juce::Point<float> centre ((w - 50.0f) / 2.0f, model.groundLine() + 6.0f);
-    const float width = (w - 130.0f) * (0.3f + 0.6f * model.overWater), height = 10.0f + 18.0f * model.overWater;
-    painter.fillEllipse (ellipseAround (centre, width, height), water.withAlpha (0.75f));
+    const auto puddle = puddleOf (model);
+    const auto centre = puddle.getCentre();
+    const float width = puddle.getWidth(), height = puddle.getHeight();
+    painter.fillEllipse (puddle, water.withAlpha (0.75f));
 
     // rings widen from the middle, a new one every 0.56 s
     for (int n = 0; n < 3; ++n)
@@ -364,10 +441,8 @@ void GardenScene::paintPuddle()
 
 void GardenScene::paintBee (juce::Graphics& g) const
 {
-    const float ground = model.groundLine(), scale = ground - 50.0f;
     const auto t = model.time;
-    const juce::Point<float> b ((float) getWidth() - 94.0f + 4.0f * (float) std::sin (1.7 * t),
-                                ground - 0.9f * scale + 6.0f * (float) std::sin (3.0 * t));
+    const auto b = beeAt (model);
 
     // the wings beat fast while the music plays
     const bool isPlaying = model.idle < 0.3;
@@ -389,11 +464,6 @@ void GardenScene::paintParticles()
     // Drops, and leaves still in the air, are alike enough to be drawn at once; a leaf on the
     // ground fades on its own.
     const juce::Colour leafColour (0xff8a5d30);
-    const auto leafArea = [] (const Particle& p)
-    {
-        // the leaf flutters as it spins
-        return juce::Rectangle<float> (1.8f * p.size, p.size * (0.6f + 0.4f * std::abs (std::sin (p.phase)))).withCentre (p.pos);
-    };
     for (const auto& p : model.particles)
     {
         if (p.kind == Particle::Kind::leaf && p.life < 1.0f)
@@ -408,10 +478,7 @@ void GardenScene::paintParticles()
     for (const auto& p : model.particles)
     {
         if (p.kind != Particle::Kind::leaf)
-        {
-            const float speed = std::max (p.vel.getDistanceFromOrigin(), 1.0f);
-            painter.addLine (p.pos, p.pos - p.vel * (6.0f / speed), 1.8f, false);
-        }
+            painter.addLine (p.pos, dropTail (p), 1.8f, false);
     }
     painter.finishGroup();
 }

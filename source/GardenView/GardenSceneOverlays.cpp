@@ -213,16 +213,25 @@ void GardenScene::paintWaitingSign (juce::Graphics& g) const
                       nearestInts (px + 26.0f, py + 66.0f, 348.0f, 40.0f), juce::Justification::centred, 2);
 }
 
-void GardenScene::paintHints (juce::Graphics& g, float waterPercent) const
+std::array<GardenScene::Hint, 2> GardenScene::hints (float waterPercent) const
 {
     const float middle = (float) getWidth() / 2.0f;
+    std::array<Hint, 2> shown;
     if (model.pouring && model.idle > 0.3)
-        drawHint (g, { middle - 165.0f, 56.0f, 330.0f, 48.0f }, "Press play in your DAW: the plants drink while the music plays.", false);
+        shown[0] = { 1, { middle - 165.0f, 56.0f, 330.0f, 48.0f }, "Press play in your DAW: the plants drink while the music plays.", false };
     else if (model.alive && model.tooLoud > 0.6f)
-        drawHint (g, { middle - 190.0f, 56.0f, 380.0f, 48.0f }, "Too much water! The master is louder than the seed. Turn Water down to 100 %.", true);
+        shown[0] = { 2, { middle - 190.0f, 56.0f, 380.0f, 48.0f }, "Too much water! The master is louder than the seed. Turn Water down to 100 %.", true };
 
     if (model.alive && waterPercent < 0.5f && ! model.dragging)
-        drawHint (g, { model.canPos.x + 70.0f, model.canPos.y + 34.0f, 250.0f, 46.0f }, "Grab the watering can and pour it over your track.", false);
+        shown[1] = { 4, { model.canPos.x + 70.0f, model.canPos.y + 34.0f, 250.0f, 46.0f }, "Grab the watering can and pour it over your track.", false };
+    return shown;
+}
+
+void GardenScene::paintHints (juce::Graphics& g, float waterPercent) const
+{
+    for (const auto& hint : hints (waterPercent))
+        if (hint.bit != 0)
+            drawHint (g, hint.box, hint.text, hint.isWarning);
 }
 
 } // namespace plenth

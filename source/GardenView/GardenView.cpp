@@ -24,7 +24,7 @@ void GardenView::resized()
 void GardenView::advance (double nowMs)
 {
     model.advance (nowMs);
-    repaints.ask (*this, model, controls);
+    repaints.ask (*this, scene, model, controls);
 }
 
 double GardenView::secondsUntilChange() const

@@ -111,8 +111,11 @@ void PixelPainter::strokePolyline (const std::vector<juce::Point<float>>& line, 
     {
         // Row by row from its top to its bottom, each row across the piece at its middle; the
         // end rows count only the share of them the stroke reaches, so its ends are cut across.
+        // The walk starts at the stroke's top even where the clip starts lower, so that a run
+        // of rows steps along the piece from the same row, and lands on the same pixels,
+        // however the frame is cut into areas.
         const float first = pieces.front().a.y, last = pieces.back().a.y + pieces.back().d.y;
-        const int y0 = std::max (clip.getY(), (int) std::floor (first)), y1 = std::min (clip.getBottom(), (int) std::ceil (last));
+        const int y0 = std::max (0, (int) std::floor (first)), y1 = std::min (clip.getBottom(), (int) std::ceil (last));
         size_t current = 0;
         for (int y = y0; y < y1;)
         {
@@ -129,7 +132,7 @@ void PixelPainter::strokePolyline (const std::vector<juce::Point<float>>& line, 
                 y = runEnd;
                 continue;
             }
-            if (share > 0.0f)
+            if (share > 0.0f && y >= clip.getY())
                 walkRow (y, yc, piece, halfWidth, share);
             ++y;
         }
@@ -188,9 +191,12 @@ void PixelPainter::walkRow (int y, float yc, const Piece& piece, float halfWidth
 
 void PixelPainter::walkRows (int y0, int y1, const Piece& piece, float halfWidth)
 {
-    // walkRow's opaque path for a run of whole rows, kept in registers from row to row
+    // walkRow's opaque path for a run of whole rows, kept in registers from row to row; the
+    // rows above the clip are stepped over, not drawn
     const float halfSpan = halfWidth * piece.spanPerWidth, step = piece.xPerY;
     float centre = piece.a.x + ((float) y0 + 0.5f - piece.a.y) * step;
+    for (; y0 < std::min (y1, clip.getY()); ++y0)
+        centre += step;
     const int stride = pixels->pixelStride, lastColumn = clip.getRight() - 1;
     const float clipFrom = clipLeft, clipTo = clipRight;
     const auto colour = colourPixel;

@@ -251,35 +251,94 @@ TEST_F (GardenPicture, AWaitingGardenAsksOnlyForItsSkyOnceSomethingInItMovedHalf
     // half a pixel in 34 ms, which the third frame at 60 Hz reaches
     auto resting = framesAsking (60);
     EXPECT_EQ (resting[GardenRepaints::Asked::whole], 0);
-    EXPECT_EQ (resting[GardenRepaints::Asked::sky], 20) << "one frame in three over a second";
+    EXPECT_EQ (resting[GardenRepaints::Asked::areas], 20) << "one frame in three over a second";
     EXPECT_GT (view.secondsUntilChange(), 0.0);
     EXPECT_LE (view.secondsUntilChange(), 0.5 / 14.5);
 
-    // the music's first column, a parameter and the can in the hand each ask for the whole
-    // garden at the next frame, and for every frame while it moves
-    const std::vector<std::pair<const char*, std::function<void()>>> wakes {
-        { "a column", [&]
-          { pushColumn (0.5f, 0.5f, -14.0f); } },
-        { "Sun", [&]
-          { setPlain (pid::sun, 30.0f); } },
-        { "the can", [&]
-          { holdCanAt ({ 500.0f, 150.0f }); } },
+    // the music's first column and a parameter ask for the whole garden at the next frame,
+    // the can in the hand for where it was and is, and each keeps the frames coming
+    struct Wake
+    {
+        const char* name;
+        std::function<void()> wake;
+        GardenRepaints::Asked asks;
+        juce::Point<int> drawnAgain;
     };
-    for (const auto& [name, wake] : wakes)
+    const Wake wakes[] {
+        { "a column", [&]
+          { pushColumn (0.5f, 0.5f, -14.0f); },
+          GardenRepaints::Asked::whole,
+          {} },
+        { "Sun", [&]
+          { setPlain (pid::sun, 30.0f); },
+          GardenRepaints::Asked::whole,
+          {} },
+        { "the can", [&]
+          { holdCanAt ({ 500.0f, 150.0f }); },
+          GardenRepaints::Asked::areas,
+          { 500, 150 } },
+    };
+    for (const auto& [name, wake, asks, drawnAgain] : wakes)
     {
         framesAsking (3);
         wake();
         frame();
-        EXPECT_EQ (repaints.pending(), GardenRepaints::Asked::whole) << name;
+        EXPECT_EQ (repaints.pending(), asks) << name;
+        if (asks == GardenRepaints::Asked::areas)
+        {
+            EXPECT_TRUE (repaints.onlyAreas()->containsPoint (drawnAgain)) << name;
+        }
         EXPECT_EQ (view.secondsUntilChange(), 0.0) << name;
         repaints.drawn (1.0f);
     }
 }
 
+TEST_F (GardenPicture, AGardenUnderMusicLeavesWhatDidNotMoveAlone)
+{
+    setPlain (pid::water, 100.0f);
+    grow (12.0, -14.0f);
+    auto& repaints = GardenViewAccess::repaints (view);
+    repaints.drawn (1.0f);
+    grow (1.0 / 60.0, -14.0f);
+    ASSERT_EQ (repaints.pending(), GardenRepaints::Asked::areas);
+    const auto* asked = repaints.onlyAreas();
+    const auto w = view.getWidth();
+    EXPECT_TRUE (asked->containsPoint ({ w / 2, juce::roundToInt (ground) - 40 })) << "the plants";
+    // under the deepest root, the gauge's tube below the bee, the soil at the left edge
+    for (const juce::Point<int> still : { juce::Point<int> (w / 2, 460), { w - 40, 280 }, { 10, 440 } })
+        EXPECT_FALSE (asked->containsPoint (still)) << still.toString();
+}
+
 TEST_F (GardenPicture, AWindowDrawnByItsPartialRepaintsIsTheWholeFrame)
 {
-    // the screen as the garden's repaints leave it over three seconds of a waiting garden,
-    // against the whole frame drawn at the moment of its last repaint
+    // the screen as the garden's repaints leave it over a few seconds of each scene, against
+    // the whole frame drawn at the moment of its last repaint
+    struct Scene
+    {
+        const char* name;
+        std::function<void()> start, step; // step: one frame
+        double seconds;
+    };
+    const auto playing = [this] (float lufs)
+    { return [this, lufs]
+      { grow (1.0 / 60.0, lufs); }; };
+    const Scene scenes[] {
+        { "waiting", [] {}, [this]
+          { frame(); },
+          2.0 },
+        { "ripe", [this]
+          { setPlain (pid::water, 100.0f); },
+          playing (-14.0f), 2.0 },
+        { "pouring", [this]
+          { holdCanAt ({ 450.0f, 160.0f }); },
+          playing (-14.0f), 1.5 },
+        { "the can going home", [this]
+          { view.mouseUp (mouseEventOn (view, garden.canPos)); },
+          playing (-14.0f), 2.0 },
+        { "over-watered and too loud", [this]
+          { setPlain (pid::water, (float) controls::water.high); },
+          playing (-8.0f), 3.0 },
+    };
     for (const float scale : { 1.0f, 1.25f, 2.0f })
     {
         const auto pixels = [scale] (int size)
@@ -291,25 +350,62 @@ TEST_F (GardenPicture, AWindowDrawnByItsPartialRepaintsIsTheWholeFrame)
             juce::Graphics g (into);
             g.addTransform (juce::AffineTransform::scale (scale));
             if (only != nullptr)
-                g.reduceClipRegion (only->getBounds());
+                g.reduceClipRegion (*only);
             view.paint (g);
         };
         frame();
         paint (screen, nullptr);
-        auto asked = GardenRepaints::Asked::nothing;
-        for (int f = 0; f < 180 || asked != GardenRepaints::Asked::sky; ++f)
+        for (const auto& [name, start, step, seconds] : scenes)
         {
-            frame();
-            asked = repaints.pending();
-            if (asked != GardenRepaints::Asked::nothing)
-                paint (screen, repaints.onlyAreas());
+            start();
+            // ends on a frame that drew the sky, whose movers the screen shows where they were
+            // then
+            auto asked = GardenRepaints::Asked::nothing;
+            for (int f = 0; f < (int) (seconds * 60.0) || asked != GardenRepaints::Asked::areas || repaints.skyAskedAt() != garden.time; ++f)
+            {
+                step();
+                asked = repaints.pending();
+                if (asked != GardenRepaints::Asked::nothing)
+                    paint (screen, repaints.onlyAreas());
+            }
+            juce::Image whole (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true, juce::SoftwareImageType());
+            paint (whole, nullptr);
+            int differ = 0;
+            juce::Rectangle<int> where;
+            for (int y = 0; y < screen.getHeight(); ++y)
+                for (int x = 0; x < screen.getWidth(); ++x)
+                    if (screen.getPixelAt (x, y) != whole.getPixelAt (x, y))
+                    {
+                        ++differ;
+                        where = where.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
+                    }
+            EXPECT_EQ (differ, 0) << "pixels " << name << " at " << scale << ", within " << where.toString();
         }
-        juce::Image whole (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true, juce::SoftwareImageType());
-        paint (whole, nullptr);
-        int differ = 0;
-        for (int y = 0; y < screen.getHeight(); ++y)
-            for (int x = 0; x < screen.getWidth(); ++x)
-                differ += screen.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (differ, 0) << "pixels at " << scale;
+    }
+}
+
+TEST_F (GardenPicture, AFrameDrawnInAreasIsTheFrameDrawnWhole)
+{
+    // The pixel painter's shapes land on the same pixels however the frame is cut: a ripe
+    // garden drawn in three areas, cut across its plants, its grass and the sun's rays.
+    setPlain (pid::water, 100.0f);
+    grow (8.0, -14.0f);
+    auto& scene = GardenViewAccess::scene (view);
+    for (const float scale : { 1.0f, 1.25f, 2.0f })
+    {
+        const juce::Image whole = scene.draw (scale, nullptr).createCopy();
+        for (const juce::Point<int> cut : { juce::Point<int> (500, 40), { 500, 100 }, { 500, 200 }, { 880, 320 } })
+        {
+            juce::RectangleList<int> areas;
+            areas.addWithoutMerging ({ 0, 0, cut.x, view.getHeight() });
+            areas.addWithoutMerging ({ cut.x, 0, view.getWidth() - cut.x, cut.y });
+            areas.addWithoutMerging ({ cut.x, cut.y, view.getWidth() - cut.x, view.getHeight() - cut.y });
+            const auto& inAreas = scene.draw (scale, &areas);
+            int differ = 0;
+            for (int y = 0; y < whole.getHeight(); ++y)
+                for (int x = 0; x < whole.getWidth(); ++x)
+                    differ += inAreas.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differ, 0) << "pixels, cut at " << cut.toString() << " at " << scale;
+        }
     }
 }

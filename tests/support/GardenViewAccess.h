@@ -13,6 +13,7 @@ struct GardenViewAccess
 {
     static GardenModel& model (GardenView& view) { return view.model; }
     static GardenRepaints& repaints (GardenView& view) { return view.repaints; }
+    static GardenScene& scene (GardenView& view) { return view.scene; }
 };
 
 } // namespace plenth
