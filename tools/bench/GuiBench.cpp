@@ -3,8 +3,9 @@
 //
 // The window's frame budget: the garden's frame step, its paint at the editor's size on JUCE's
 // software renderer into an image (and the same frame with its thin shapes handed to JUCE's
-// renderer instead of the pixel painter, to show what the painter saves), and the editor's
-// whole frame, at 100 % and 200 % (the argument). A frame at 60 Hz has 16.7 ms for everything, the host's own drawing included.
+// renderer instead of the pixel painter, to show what the painter saves; and a dying garden's,
+// whose drooping stems cost the most), and the editor's whole frame, at 100 % and 200 % (the
+// argument). A frame at 60 Hz has 16.7 ms for everything, the host's own drawing included.
 // Read the _median rows (seven runs).
 #include "Editor/Editor.h"
 #include "GardenView/GardenView.h"
@@ -30,15 +31,17 @@ float songPeak (int n)
 }
 
 /** A ripe, over-watered garden with its window full of plants and 500 particles in the air:
-    every layer of the picture has work to do. */
+    every layer of the picture has work to do. Or, far too loud, a dying one: its drooping
+    stems turn back on themselves. */
 struct BusyGarden
 {
-    BusyGarden()
+    explicit BusyGarden (float masterLufs = -14.0f, float waterPercent = 115.0f)
+        : lufs (masterLufs)
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         garden.setBounds (0, 0, 1072, 470);
         auto* water = processor.state.getParameter (pid::water);
-        water->setValueNotifyingHost (water->convertTo0to1 (115.0f));
+        water->setValueNotifyingHost (water->convertTo0to1 (waterPercent));
         for (int f = 0; f < 12 * 60; ++f)
             frame();
 
@@ -62,11 +65,12 @@ struct BusyGarden
     void frame()
     {
         if (++frames % 5 < 3)
-            pushColumn (feed, songPeak (frames), -14.0f);
+            pushColumn (feed, songPeak (frames), lufs);
         now += frameMs;
         garden.advance (now);
     }
 
+    float lufs;
     theme::LookAndFeel lookAndFeel;
     Processor processor;
     DisplayFeed feed;
@@ -90,10 +94,9 @@ void gardenAdvance (benchmark::State& state)
 
 /** The garden's paint at the window size in per cent given as the argument, as the window
     scales it; its thin shapes drawn by the pixel painter, or by JUCE's renderer as before it. */
-void paintGarden (benchmark::State& state, bool shapesWithJuce)
+void paintGarden (benchmark::State& state, bool shapesWithJuce, BusyGarden& busy)
 {
     const float scale = (float) state.range (0) / 100.0f;
-    BusyGarden busy;
     busy.garden.drawShapesWithJuce (shapesWithJuce);
     juce::Image image (juce::Image::RGB, juce::roundToInt (1072 * scale), juce::roundToInt (470 * scale), true, juce::SoftwareImageType());
     for (auto _ : state)
@@ -110,8 +113,21 @@ void paintGarden (benchmark::State& state, bool shapesWithJuce)
     state.counters["columns"] = (double) (GardenViewAccess::model (busy.garden).newest - (std::int64_t) std::floor (GardenViewAccess::model (busy.garden).scroll) + 201);
 }
 
-void gardenPaint (benchmark::State& state) { paintGarden (state, false); }
-void gardenPaintShapesByJuce (benchmark::State& state) { paintGarden (state, true); }
+void gardenPaint (benchmark::State& state)
+{
+    BusyGarden busy;
+    paintGarden (state, false, busy);
+}
+void gardenPaintShapesByJuce (benchmark::State& state)
+{
+    BusyGarden busy;
+    paintGarden (state, true, busy);
+}
+void gardenPaintDying (benchmark::State& state)
+{
+    BusyGarden busy (-6.0f, (float) controls::water.high);
+    paintGarden (state, false, busy);
+}
 void editorFrame (benchmark::State& state)
 {
     // one tick of the window's timer (the garden's step, the readouts) and a repaint of the
@@ -148,6 +164,7 @@ void editorFrame (benchmark::State& state)
 BENCHMARK (editorFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (gardenAdvance)->Unit (benchmark::kMicrosecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (gardenPaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
+BENCHMARK (gardenPaintDying)->Arg (100)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (gardenPaintShapesByJuce)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
 
 int main (int argc, char** argv)
