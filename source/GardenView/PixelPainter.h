@@ -138,6 +138,8 @@ private:
     std::vector<Span> spans;                // where that group's mask may be set
     std::vector<juce::Point<float>> points; // a curve cut into straight pieces
     std::vector<Piece> pieces;
+    std::vector<size_t> byTop;             // the pieces in the order the rows reach them
+    std::vector<const Piece*> reached;     // the pieces the rows have reached and not passed
     std::vector<const Piece*> nearby;      // the pieces within reach of one row
     std::vector<std::uint8_t> colourBytes; // the group's colour, pixel after pixel, as a row of bytes
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <tuple>
 #include <utility>
 
@@ -146,8 +147,25 @@ void PixelPainter::strokePolyline (const std::vector<juce::Point<float>>& line, 
         bottom = std::max (bottom, piece.bottom);
     }
     const int y0 = std::max (clip.getY(), (int) std::floor (top)), y1 = std::min (clip.getBottom(), (int) std::ceil (bottom));
+    // Row by row down the stroke, the pieces taken up as the rows reach their tops and let go
+    // once past their bottoms, so a row looks only at the few pieces near it; what a row
+    // covers does not depend on the order it meets them in.
+    byTop.resize (pieces.size());
+    std::iota (byTop.begin(), byTop.end(), size_t { 0 });
+    std::sort (byTop.begin(), byTop.end(), [this] (size_t a, size_t b)
+               { return pieces[a].top < pieces[b].top; });
+    reached.clear();
+    size_t next = 0;
     for (int y = y0; y < y1; ++y)
+    {
+        const float yc = (float) y + 0.5f;
+        for (; next < byTop.size() && pieces[byTop[next]].top <= yc; ++next)
+            reached.push_back (&pieces[byTop[next]]);
+        reached.erase (std::remove_if (reached.begin(), reached.end(), [yc] (const Piece* piece)
+                                       { return piece->bottom < yc; }),
+                       reached.end());
         strokeRow (y, reach, roundEnds);
+    }
 }
 
 void PixelPainter::walkRow (int y, float yc, const Piece& piece, float halfWidth, float share)
@@ -227,8 +245,9 @@ void PixelPainter::strokeRow (int y, float reach, bool roundEnds)
     nearby.clear();
     const float yc = (float) y + 0.5f;
     float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
-    for (const auto& piece : pieces)
+    for (const auto* reachedPiece : reached)
     {
+        const auto& piece = *reachedPiece;
         if (yc < piece.top || yc > piece.bottom)
             continue;
         float from = piece.left, to = piece.right;
