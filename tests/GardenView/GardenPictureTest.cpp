@@ -326,6 +326,16 @@ TEST_F (GardenPicture, AWindowDrawnByItsPartialRepaintsIsTheWholeFrame)
         { "waiting", [] {}, [this]
           { frame(); },
           2.0 },
+        { "pouring before the music", [this]
+          { holdCanAt ({ 450.0f, 160.0f }); },
+          [this]
+          { frame(); },
+          1.5 },
+        { "the can going home before the music", [this]
+          { view.mouseUp (mouseEventOn (view, garden.canPos)); },
+          [this]
+          { frame(); },
+          1.5 },
         { "ripe", [this]
           { setPlain (pid::water, 100.0f); },
           playing (-14.0f), 2.0 },
