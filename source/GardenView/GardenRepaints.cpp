@@ -84,19 +84,22 @@ void GardenRepaints::askForMovedParts (juce::Component& view, const GardenScene:
                              {
                                  sky[n] = sky[n].getUnion (area.getSmallestIntegerContainer());
                                  ++n; });
-    const auto isUnderAMovedPart = [&moved] (juce::Rectangle<int> mover)
-    { return std::any_of (moved.begin(), moved.end(), [mover] (juce::Rectangle<int> part)
-                          { return part.intersects (mover); }); };
-    if (model.time - skyDrawnAt >= skyStepSeconds (controls) || std::any_of (sky.begin(), sky.end(), isUnderAMovedPart))
-    {
-        moved.insert (moved.end(), sky.begin(), sky.end());
-        skyDrawnAt = model.time;
-    }
-
     // a pass over a live garden's plants costs about as much as filling 64,000 pixels (by the
     // hosting benchmark); over a waiting garden's few shapes next to nothing
     const std::int64_t passInPixels = now.row.isEmpty() ? 0 : 64000;
-    for (const auto& area : fewerAreas (std::move (moved), { now.bee, now.hints }, passInPixels))
+    const std::initializer_list<juce::Rectangle<int>> uncut { now.bee, now.hints };
+    auto toDraw = fewerAreas (std::move (moved), uncut, passInPixels);
+    const auto isUnderAnArea = [&toDraw] (juce::Rectangle<int> mover)
+    { return std::any_of (toDraw.begin(), toDraw.end(), [mover] (juce::Rectangle<int> area)
+                          { return area.intersects (mover); }); };
+    if (model.time - skyDrawnAt >= skyStepSeconds (controls) || std::any_of (sky.begin(), sky.end(), isUnderAnArea))
+    {
+        toDraw.insert (toDraw.end(), sky.begin(), sky.end());
+        toDraw = fewerAreas (std::move (toDraw), uncut, passInPixels);
+        skyDrawnAt = model.time;
+    }
+
+    for (const auto& area : toDraw)
         askFor (view, area);
 }
 
