@@ -58,9 +58,7 @@ void GardenRepaints::askForMovedParts (juce::Component& view, const GardenScene:
     // drawn anew in every frame they are in, where they were and are as one, since they move
     // a little a frame
     for (auto part : { &GardenScene::Parts::row, &GardenScene::Parts::bee, &GardenScene::Parts::particles, &GardenScene::Parts::puddle })
-        if (const auto area = (before.*part).isEmpty() ? now.*part : (now.*part).isEmpty() ? before.*part
-                                                                                           : (before.*part).getUnion (now.*part);
-            ! area.isEmpty())
+        if (const auto area = (before.*part).getUnion (now.*part); ! area.isEmpty())
             moved.push_back (area);
     // drawn from kept pictures: only when what they show changes
     if (before.water != now.water || before.gauge != now.gauge)

@@ -139,8 +139,7 @@ private:
     std::vector<juce::Point<float>> points; // a curve cut into straight pieces
     std::vector<Piece> pieces;
     std::vector<size_t> byTop;             // the pieces in the order the rows reach them
-    std::vector<const Piece*> reached;     // the pieces the rows have reached and not passed
-    std::vector<const Piece*> nearby;      // the pieces within reach of one row
+    std::vector<const Piece*> reached;     // the pieces within reach of the row being stroked
     std::vector<std::uint8_t> colourBytes; // the group's colour, pixel after pixel, as a row of bytes
 
     /** A pixel column under a filled line: the rows it covers whole, and how much. */

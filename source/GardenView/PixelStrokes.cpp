@@ -117,6 +117,8 @@ void PixelPainter::strokePolyline (const std::vector<juce::Point<float>>& line, 
         // however the frame is cut into areas.
         const float first = pieces.front().a.y, last = pieces.back().a.y + pieces.back().d.y;
         const int y0 = std::max (0, (int) std::floor (first)), y1 = std::min (clip.getBottom(), (int) std::ceil (last));
+        if (y1 <= clip.getY())
+            return;
         size_t current = 0;
         for (int y = y0; y < y1;)
         {
@@ -241,15 +243,12 @@ void PixelPainter::walkRows (int y0, int y1, const Piece& piece, float halfWidth
 
 void PixelPainter::strokeRow (int y, float reach, bool roundEnds)
 {
-    // the pieces that come within reach of this row, and the span they cover in it
-    nearby.clear();
+    // the span the pieces within reach of this row cover in it
     const float yc = (float) y + 0.5f;
     float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
     for (const auto* reachedPiece : reached)
     {
         const auto& piece = *reachedPiece;
-        if (yc < piece.top || yc > piece.bottom)
-            continue;
         float from = piece.left, to = piece.right;
         if (piece.steep)
         {
@@ -259,9 +258,8 @@ void PixelPainter::strokeRow (int y, float reach, bool roundEnds)
         }
         lo = std::min (lo, from);
         hi = std::max (hi, to);
-        nearby.push_back (&piece);
     }
-    if (nearby.empty())
+    if (reached.empty())
         return;
     const int x0 = std::max (clip.getX(), (int) std::floor (lo)), x1 = std::min (clip.getRight(), (int) std::ceil (hi));
     if (x0 >= x1)
@@ -271,7 +269,7 @@ void PixelPainter::strokeRow (int y, float reach, bool roundEnds)
     float* c = coverage.data();
     const int n = x1 - x0;
     std::fill_n (c, n, -1.0e6f);
-    for (const auto* near : nearby)
+    for (const auto* near : reached)
     {
         const auto& piece = *near;
         const float qy = yc - piece.a.y, first = (float) x0 + 0.5f - piece.a.x;

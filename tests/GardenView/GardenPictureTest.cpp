@@ -380,16 +380,7 @@ TEST_F (GardenPicture, AWindowDrawnByItsPartialRepaintsIsTheWholeFrame)
             }
             juce::Image whole (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true, juce::SoftwareImageType());
             paint (whole, nullptr);
-            int differ = 0;
-            juce::Rectangle<int> where;
-            for (int y = 0; y < screen.getHeight(); ++y)
-                for (int x = 0; x < screen.getWidth(); ++x)
-                    if (screen.getPixelAt (x, y) != whole.getPixelAt (x, y))
-                    {
-                        ++differ;
-                        where = where.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
-                    }
-            EXPECT_EQ (differ, 0) << "pixels " << name << " at " << scale << ", within " << where.toString();
+            EXPECT_TRUE (samePixels (screen, whole)) << name << " at " << scale;
         }
     }
 }
@@ -410,12 +401,7 @@ TEST_F (GardenPicture, AFrameDrawnInAreasIsTheFrameDrawnWhole)
             areas.addWithoutMerging ({ 0, 0, cut.x, view.getHeight() });
             areas.addWithoutMerging ({ cut.x, 0, view.getWidth() - cut.x, cut.y });
             areas.addWithoutMerging ({ cut.x, cut.y, view.getWidth() - cut.x, view.getHeight() - cut.y });
-            const auto& inAreas = scene.draw (scale, &areas);
-            int differ = 0;
-            for (int y = 0; y < whole.getHeight(); ++y)
-                for (int x = 0; x < whole.getWidth(); ++x)
-                    differ += inAreas.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
-            EXPECT_EQ (differ, 0) << "pixels, cut at " << cut.toString() << " at " << scale;
+            EXPECT_TRUE (samePixels (scene.draw (scale, &areas), whole)) << "cut at " << cut.toString() << " at " << scale;
         }
     }
 }

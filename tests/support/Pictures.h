@@ -35,6 +35,24 @@ inline ::testing::AssertionResult looksLike (const juce::Image& image, int x, in
                                          << ", expected about " << expected.toDisplayString (true);
 }
 
+/** Whether two pictures of one size are the same, pixel for pixel; if not, how many pixels
+    differ and where. */
+inline ::testing::AssertionResult samePixels (const juce::Image& image, const juce::Image& expected)
+{
+    int differ = 0;
+    juce::Rectangle<int> where;
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+            if (image.getPixelAt (x, y) != expected.getPixelAt (x, y))
+            {
+                ++differ;
+                where = where.getUnion ({ x, y, 1, 1 });
+            }
+    if (differ == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differ << " pixels differ, within " << where.toString();
+}
+
 /** The component painted offscreen at its own size, children included. */
 inline juce::Image snapshot (juce::Component& c)
 {
