@@ -79,6 +79,12 @@ if(PLENTH_BENCHMARKS)
         plenth_own_sources(tools/bench/HostBench.cpp)
     endif()
 
+    # how far Water lands from each seed on the generated programmes, both ways of mastering
+    add_executable(plenth_landing tools/bench/LandingTable.cpp)
+    target_include_directories(plenth_landing PRIVATE source)
+    target_link_libraries(plenth_landing PRIVATE plenth_mastering plenth_signals PkgConfig::EBUR128 Threads::Threads plenth_warnings)
+    plenth_own_sources(tools/bench/LandingTable.cpp)
+
     # the share of pixels a change to the drawing moved, between two folders of pictures
     add_executable(plenth_picture_diff tools/bench/PictureDiff.cpp)
     target_link_libraries(plenth_picture_diff PRIVATE plenth_juce_graphics plenth_warnings)

@@ -6,6 +6,8 @@
 
 #include <ebur128.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -15,9 +17,12 @@ namespace plenth::test
 /** libebur128 fed the same samples: an independent reference meter. */
 struct Ebur128Reference
 {
-    Ebur128Reference (int channels, double sampleRate)
-        : state (ebur128_init ((unsigned) channels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M | EBUR128_MODE_LRA),
+    /** With truePeak, it oversamples to read true peaks too, which costs more than the rest. */
+    Ebur128Reference (int channels, double sampleRate, bool truePeak = false)
+        : state (ebur128_init ((unsigned) channels, (unsigned long) sampleRate,
+                               EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M | EBUR128_MODE_LRA | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0)),
                  &destroy)
+        , numChannels (channels)
     {
     }
 
@@ -35,6 +40,18 @@ struct Ebur128Reference
     double momentary() { return read (ebur128_loudness_momentary); }
     double shortTerm() { return read (ebur128_loudness_shortterm); }
     double loudnessRange() { return read (ebur128_loudness_range); }
+    /** The highest true peak of any channel, dBTP; made with truePeak only. */
+    double truePeakDb()
+    {
+        double highest = 0.0;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            double peak = 0.0;
+            ebur128_true_peak (state.get(), (unsigned) ch, &peak);
+            highest = std::max (highest, peak);
+        }
+        return 20.0 * std::log10 (highest);
+    }
 
 private:
     static void destroy (ebur128_state* s) { ebur128_destroy (&s); }
@@ -47,6 +64,7 @@ private:
     }
 
     std::unique_ptr<ebur128_state, void (*) (ebur128_state*)> state;
+    int numChannels;
 };
 
 /** The integrated loudness of the whole buffer by libebur128, LUFS. */
