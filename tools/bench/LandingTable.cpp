@@ -9,7 +9,7 @@
 #include "master/Mastering.h"
 #include "support/DynamicProgramme.h"
 #include "support/Ebur128Reference.h"
-#include "support/Signals.h"
+#include "support/EngineHelpers.h"
 #include "support/SyntheticSong.h"
 
 #include <algorithm>
@@ -51,20 +51,22 @@ double integrated (const juce::AudioBuffer<float>& audio)
 std::vector<juce::AudioBuffer<float>> playedOver (const juce::AudioBuffer<float>& track, const Params& params, int plays,
                                                   double* highestFirst = nullptr)
 {
-    Engine engine;
-    engine.prepare (rate, blockSize, track.getNumChannels());
+    plenth::test::PreparedEngine engine (rate, blockSize, track.getNumChannels());
     std::vector<juce::AudioBuffer<float>> masters;
     for (int round = 0; round < plays; ++round)
     {
-        auto& pass = masters.emplace_back();
-        pass.makeCopyOf (track);
+        auto& pass = masters.emplace_back (plenth::test::copyOf (track));
+        if (round > 0 || highestFirst == nullptr)
+        {
+            plenth::test::play (engine, pass, params, true, blockSize);
+            continue;
+        }
+        // the first play's master as a meter on the bus reads it, once a second from 5 s on
         plenth::test::Ebur128Reference running (pass.getNumChannels(), rate);
         int played = 0;
         plenth::test::forEachBlock (pass, blockSize, [&] (auto& block)
                                     {
                                         engine.process (block, params, true);
-                                        if (round != 0 || highestFirst == nullptr)
-                                            return;
                                         running.add (block, 0, block.getNumSamples());
                                         played += block.getNumSamples();
                                         if (played >= (int) (5.0 * rate) && played % (int) rate < blockSize)
@@ -102,11 +104,11 @@ Row measure (const juce::AudioBuffer<float>& track, int seed)
 
 int main()
 {
-    std::vector<Programme> programmes;
-    programmes.push_back ({ "song 30 s", syntheticSong (rate, 30.0) });
-    programmes.push_back ({ "song 60 s", syntheticSong (rate, 60.0) });
-    for (const double range : { 10.0, 15.0, 20.0 })
-        programmes.push_back ({ range == 10.0 ? "10 LU" : (range == 15.0 ? "15 LU" : "20 LU"), dynamicProgramme (rate, range) });
+    const std::vector<Programme> programmes { { "song 30 s", syntheticSong (rate, 30.0) },
+                                              { "song 60 s", syntheticSong (rate, 60.0) },
+                                              { "10 LU", dynamicProgramme (rate, 10.0) },
+                                              { "15 LU", dynamicProgramme (rate, 15.0) },
+                                              { "20 LU", dynamicProgramme (rate, 20.0) } };
 
     // every programme at every seed, measured on as many cores as there are
     const int cases = (int) programmes.size() * numSeeds;
