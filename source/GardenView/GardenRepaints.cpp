@@ -86,6 +86,12 @@ void GardenRepaints::askForMovedParts (juce::Component& view, const GardenScene:
     // hosting benchmark); over a waiting garden's few shapes next to nothing
     const std::int64_t passInPixels = now.row.isEmpty() ? 0 : 64000;
     const std::initializer_list<juce::Rectangle<int>> uncut { now.bee, now.hints };
+    // The screen may not have drawn the last frame yet: what it asked for is drawn with this
+    // frame, at this moment, as one frame's areas are, so that an area asked for again is not
+    // drawn twice and a mover under it is drawn whole.
+    if (asked == Asked::areas)
+        moved.insert (moved.end(), areas.begin(), areas.end());
+    areas.clear();
     auto toDraw = fewerAreas (std::move (moved), uncut, passInPixels);
     const auto isUnderAnArea = [&toDraw] (juce::Rectangle<int> mover)
     { return std::any_of (toDraw.begin(), toDraw.end(), [mover] (juce::Rectangle<int> area)

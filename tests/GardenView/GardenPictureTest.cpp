@@ -307,6 +307,16 @@ TEST_F (GardenPicture, AGardenUnderMusicLeavesWhatDidNotMoveAlone)
     // under the deepest root, the gauge's tube below the bee, the soil at the left edge
     for (const juce::Point<int> still : { juce::Point<int> (w / 2, 460), { w - 40, 280 }, { 10, 440 } })
         EXPECT_FALSE (asked->containsPoint (still)) << still.toString();
+
+    // A screen that has not drawn the last frames yet draws them with the next one, each
+    // pixel once: the plants asked for in three frames are one area, not three passes.
+    grow (2.0 / 60.0, -14.0f);
+    ASSERT_EQ (repaints.pending(), GardenRepaints::Asked::areas);
+    const auto& areas = *repaints.onlyAreas();
+    for (int a = 0; a < areas.getNumRectangles(); ++a)
+        for (int b = a + 1; b < areas.getNumRectangles(); ++b)
+            EXPECT_FALSE (areas.getRectangle (a).intersects (areas.getRectangle (b)))
+                << areas.getRectangle (a).toString() << " and " << areas.getRectangle (b).toString();
 }
 
 TEST_F (GardenPicture, AWindowDrawnByItsPartialRepaintsIsTheWholeFrame)
@@ -349,7 +359,9 @@ TEST_F (GardenPicture, AWindowDrawnByItsPartialRepaintsIsTheWholeFrame)
           { setPlain (pid::water, (float) controls::water.high); },
           playing (-8.0f), 3.0 },
     };
-    for (const float scale : { 1.0f, 1.25f, 2.0f })
+    // each screen draws what was asked at every frame, or, lagging behind the garden's timer,
+    // misses one frame in three
+    for (const auto& [scale, missesEvery] : { std::pair (1.0f, 0), std::pair (1.25f, 0), std::pair (2.0f, 0), std::pair (1.0f, 3) })
     {
         const auto pixels = [scale] (int size)
         { return juce::roundToInt (std::ceil ((float) size * scale - 0.01f)); };
@@ -375,12 +387,14 @@ TEST_F (GardenPicture, AWindowDrawnByItsPartialRepaintsIsTheWholeFrame)
             {
                 step();
                 asked = repaints.pending();
-                if (asked != GardenRepaints::Asked::nothing)
+                if (asked != GardenRepaints::Asked::nothing && (missesEvery == 0 || f % missesEvery != 1))
                     paint (screen, repaints.onlyAreas());
             }
+            if (repaints.pending() != GardenRepaints::Asked::nothing)
+                paint (screen, repaints.onlyAreas());
             juce::Image whole (juce::Image::RGB, screen.getWidth(), screen.getHeight(), true, juce::SoftwareImageType());
             paint (whole, nullptr);
-            EXPECT_TRUE (samePixels (screen, whole)) << name << " at " << scale;
+            EXPECT_TRUE (samePixels (screen, whole)) << name << " at " << scale << (missesEvery > 0 ? ", a frame in three missed" : "");
         }
     }
 }
