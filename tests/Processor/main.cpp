@@ -4,18 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "support/OwnConfigFolder.h"
 
 // The processor and a hosted plug-in expect JUCE to be initialised, with this thread as the
 // message thread, as in a host.
 int main (int argc, char** argv)
 {
-    // The plug-in keeps the user's window size in their configuration folder: the tests keep
-    // theirs in a folder of their own.
-    char folder[] = "/tmp/plenth-tests-config-XXXXXX";
-    if (mkdtemp (folder) != nullptr)
-        setenv ("XDG_CONFIG_HOME", folder, 1);
-
+    const plenth::test::OwnConfigFolder config ("plenth-tests-config");
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

@@ -17,6 +17,7 @@
 //   plenth_host_bench [--size PERCENT] [--seconds S] [--plugin PATH.vst3]
 // --plugin measures another build of the plug-in, an earlier one for instance.
 #include "Engine/Controls.h"
+#include "support/OwnConfigFolder.h"
 #include "support/SyntheticSong.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -285,9 +286,7 @@ int main (int argc, char** argv)
     }
 
     // the user's own window size stays out of the figures
-    char folder[] = "/tmp/plenth-bench-config-XXXXXX";
-    if (mkdtemp (folder) != nullptr)
-        setenv ("XDG_CONFIG_HOME", folder, 1);
+    const plenth::test::OwnConfigFolder config ("plenth-bench-config");
     juce::ScopedJuceInitialiser_GUI juce;
     // Xvfb runs no window manager: the atoms a window's hints name are unknown to it
     XSetErrorHandler ([] (Display*, XErrorEvent*)
