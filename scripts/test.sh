@@ -48,6 +48,7 @@ if [ "${PLENTH_SKIP_SANITIZERS:-0}" != "1" ]; then
         else
             tail -n 40 build-fuzz/"$name".log
             echo "fuzzing $name found a fault; the input is build-fuzz/$name-*"
+            rm -rf "$scratch"
             exit 1
         fi
         rm -rf "$scratch"

@@ -23,7 +23,21 @@ menus_and_file_types() {
     done | sort
 }
 menus_and_file_types > "$check/home-before"
-trap 'wineserver -k 2>/dev/null || true' EXIT
+# Wine's server keeps its socket in a folder named for the prefix's device and inode, under a
+# folder of its own in /tmp. A prefix made afresh each run is a new inode, so its folder is
+# removed when the run ends.
+stop_wine() {
+    wineserver -k 2>/dev/null || true
+    [ -d "$WINEPREFIX" ] || return 0
+    local server folder
+    server=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+    for folder in "${TMPDIR:-/tmp}"/wine-*/"$server"; do
+        [ -d "$folder" ] || continue
+        rm -rf "$folder"
+        rmdir "$(dirname "$folder")" 2>/dev/null || true
+    done
+}
+trap stop_wine EXIT
 wineboot -i >/dev/null 2>&1
 wineserver -w
 export PLENTH_CHECK_DIR PLENTH_VST3
