@@ -176,8 +176,11 @@ void Editor::restUntilTheGardenChanges()
 {
     // While only the sky drifts, the next frame waits until something in it has moved half a
     // pixel, but never longer than restMs: the music's first column or a host's change of a
-    // parameter shows at the next frame.
-    const int ms = std::clamp ((int) std::lround (1000.0 * garden.secondsUntilChange()), frameMs, restMs);
+    // parameter shows at the next frame. It comes at the tick of the 60 Hz timer that would
+    // have shown the change first: a tick before the change is due would only wake the thread
+    // and wait again.
+    const double dueMs = std::min (1000.0 * garden.secondsUntilChange(), (double) restMs);
+    const int ms = std::clamp (frameMs * (int) std::ceil (dueMs / frameMs), frameMs, restMs);
     if (getTimerInterval() != ms)
         startTimer (ms);
 }
