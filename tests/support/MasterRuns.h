@@ -4,6 +4,7 @@
 // plenth-master run as a user runs it: its process, the files it reads and writes.
 #pragma once
 
+#include "Folder.h"
 #include "master/AudioFiles.h"
 #include "master/AudioWriter.h"
 
@@ -74,31 +75,6 @@ inline bool sameSamples (const juce::File& a, const juce::File& b)
             return false;
     return true;
 }
-
-/** A fresh folder for each test, removed afterwards. */
-struct Folder
-{
-    Folder() { path.createDirectory(); }
-    ~Folder() { path.deleteRecursively(); }
-    juce::File operator/ (const char* name) const { return path.getChildFile (name); }
-    juce::StringArray names() const
-    {
-        juce::StringArray result;
-        for (const auto& f : path.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
-            result.add (f.getFileName());
-        result.sort (false);
-        return result;
-    }
-    juce::StringArray allNames() const
-    {
-        juce::StringArray result;
-        for (const auto& f : path.findChildFiles (juce::File::findFiles, false))
-            result.add (f.getFileName());
-        result.sort (false);
-        return result;
-    }
-    juce::File path = juce::File::createTempFile ("plenth-master");
-};
 
 /** ffmpeg's ebur128 filter's true peak of a file, dBTP: an independent meter. */
 inline double ffmpegTruePeakDb (const juce::File& file)
