@@ -13,6 +13,7 @@ set(PLENTH_PLUGIN_SOURCES
     source/Processor/WindowSize.cpp source/Processor/WindowSize.h
     source/Theme.cpp source/Theme.h
     source/Theme/CachedPicture.h
+    source/Theme/ScreenContext.cpp source/Theme/ScreenContext.h
     source/Widgets.cpp source/Widgets.h
     source/GardenView/GardenModel.cpp source/GardenView/GardenModel.h
     source/GardenView/GardenCan.cpp

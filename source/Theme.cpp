@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Theme.h"
 
+#include "Theme/ScreenContext.h"
+
 namespace plenth::theme
 {
 namespace
@@ -465,6 +467,12 @@ void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool, bool
     g.setColour (isMouseDragging ? colour::accent : colour::textFaint);
     for (float d : { 3.0f, 6.0f, 9.0f })
         g.drawLine ((float) w - 1.0f - d, (float) h - 1.0f, (float) w - 1.0f, (float) h - 1.0f - d, 1.0f);
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext> LookAndFeel::createGraphicsContext (const juce::Image& image, juce::Point<int> origin,
+                                                                                   const juce::RectangleList<int>& clip)
+{
+    return screenContext (image, origin, clip);
 }
 
 } // namespace plenth::theme

@@ -7,6 +7,7 @@
 #include "Processor/WindowSize.h"
 #include "Theme.h"
 #include "Theme/CachedPicture.h"
+#include "Theme/ScreenContext.h"
 #include "Widgets.h"
 
 #include <memory>
@@ -55,6 +56,8 @@ public:
     Processor& processor;
     const DisplayFeed& display;
     theme::LookAndFeel lookAndFeel;
+    /** The host's window around the editor draws through the window's renderer too. */
+    juce::SharedResourcePointer<theme::ScreenLookAndFeel> screenLook;
     std::unique_ptr<juce::Drawable> logo;
 
     /** The window at 100 %, scaled to the chosen size: every part below lives on it. */

@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Theme.h"
 #include "PLAssets.h"
+#include "Theme/ScreenContext.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -149,4 +151,92 @@ TEST (LookAndFeel, TooltipBounds)
 
     const auto pushedIn = tooltipBounds (shortText, { 100, 710 }, parent);
     EXPECT_EQ (pushedIn.getBottom(), 720) << "kept inside the parent area";
+}
+
+namespace
+{
+juce::Image randomPixels (juce::Image::PixelFormat format, int width, int height, int seed)
+{
+    juce::Image image (format, width, height, false, juce::SoftwareImageType());
+    juce::Random random (seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+    return image;
+}
+} // namespace
+
+// The window's renderer copies an opaque picture itself where JUCE would blit it at whole
+// pixels, and leaves the rest to JUCE: either way the window's pixels are JUCE's own.
+TEST (ScreenContext, LaysAnOpaquePictureAsJuceDoes)
+{
+    const juce::RectangleList<int> wholeWindow { juce::Rectangle<int> (0, 0, 64, 48) };
+    juce::RectangleList<int> repaintAreas;
+    for (auto r : { juce::Rectangle<int> (2, 3, 20, 9), juce::Rectangle<int> (30, 0, 7, 48), juce::Rectangle<int> (0, 30, 64, 5) })
+        repaintAreas.addWithoutMerging (r);
+    const struct
+    {
+        const char* name;
+        float scale;
+        juce::Point<float> at; // in the window's pixels
+        const juce::RectangleList<int>& clip;
+        juce::Graphics::ResamplingQuality quality;
+        float opacity;
+        bool clippedToAPath;
+        juce::Image::PixelFormat format;
+        bool copies;
+    } cases[] = {
+        { "whole pixels", 1.0f, { 5, 7 }, wholeWindow, juce::Graphics::lowResamplingQuality, 1.0f, false, juce::Image::RGB, true },
+        { "the areas of a repaint", 1.0f, { 5, 7 }, repaintAreas, juce::Graphics::lowResamplingQuality, 1.0f, false, juce::Image::RGB, true },
+        { "partly off the window", 1.0f, { -6, 30 }, repaintAreas, juce::Graphics::lowResamplingQuality, 1.0f, false, juce::Image::RGB, true },
+        { "at 200 %", 2.0f, { 11, 9 }, repaintAreas, juce::Graphics::lowResamplingQuality, 1.0f, false, juce::Image::RGB, true },
+        { "at 125 %", 1.25f, { 11, 9 }, repaintAreas, juce::Graphics::lowResamplingQuality, 1.0f, false, juce::Image::RGB, true },
+        { "between pixels, taken to the nearest", 1.0f, { 5.4f, 7.6f }, repaintAreas, juce::Graphics::lowResamplingQuality, 1.0f, false, juce::Image::RGB, true },
+        { "between pixels, resampled", 1.0f, { 5.5f, 7.0f }, repaintAreas, juce::Graphics::highResamplingQuality, 1.0f, false, juce::Image::RGB, false },
+        { "half opaque", 1.0f, { 5, 7 }, repaintAreas, juce::Graphics::lowResamplingQuality, 0.5f, false, juce::Image::RGB, false },
+        { "clipped to a path", 1.0f, { 5, 7 }, repaintAreas, juce::Graphics::lowResamplingQuality, 1.0f, true, juce::Image::RGB, false },
+        { "a picture with alpha", 1.0f, { 5, 7 }, repaintAreas, juce::Graphics::lowResamplingQuality, 1.0f, false, juce::Image::ARGB, false },
+    };
+    const juce::Point<int> origin { -3, -2 }; // where the repaint's area starts in the window
+    for (const auto& c : cases)
+    {
+        auto picture = randomPixels (c.format, 37, 23, 1);
+        if (c.format == juce::Image::ARGB)
+            picture.multiplyAllAlphas (0.5f);
+        const auto pictureAt = juce::AffineTransform::translation (c.at).scaled (1.0f / c.scale);
+        const auto setUp = [&] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            if (c.clippedToAPath)
+            {
+                juce::Path p;
+                p.addEllipse (juce::Rectangle<float> (0, 0, 64, 48) / c.scale);
+                g.reduceClipRegion (p);
+            }
+            g.setOpacity (c.opacity);
+            g.setImageResamplingQuality (c.quality);
+        };
+
+        const auto window = randomPixels (juce::Image::ARGB, 64, 48, 2);
+        auto byJuce = window.createCopy(), byScreen = window.createCopy(), byCopyAlone = window.createCopy();
+        {
+            juce::LowLevelGraphicsSoftwareRenderer context (byJuce, origin, c.clip);
+            juce::Graphics g (context);
+            setUp (g);
+            g.drawImageTransformed (picture, pictureAt);
+        }
+        {
+            ScreenContext context (byScreen, origin, c.clip);
+            juce::Graphics g (context);
+            setUp (g);
+            g.drawImageTransformed (picture, pictureAt);
+        }
+        EXPECT_TRUE (plenth::test::samePixels (byScreen, byJuce)) << c.name;
+
+        ScreenContext context (byCopyAlone, origin, c.clip);
+        juce::Graphics g (context);
+        setUp (g);
+        EXPECT_EQ (context.copiedOpaque (picture, pictureAt), c.copies) << c.name;
+        EXPECT_TRUE (plenth::test::samePixels (byCopyAlone, c.copies ? byJuce : window)) << c.name << ": what the copy alone drew";
+    }
 }

@@ -6,10 +6,13 @@
 // renderer instead of the pixel painter, to show what the painter saves; and a dying garden's,
 // whose drooping stems cost the most), and the editor's whole frame, at 100 % and 200 % (the
 // argument). A frame at 60 Hz has 16.7 ms for everything, the host's own drawing included.
+// And the hand-over of the garden's moving row (its RGB frame) onto a window's ARGB pixels, by
+// JUCE's renderer (0) and by the window's own renderer (1).
 // Read the _median rows (seven runs).
 #include "Editor/Editor.h"
 #include "GardenView/GardenView.h"
 #include "Theme.h"
+#include "Theme/ScreenContext.h"
 #include "support/GardenViewAccess.h"
 
 #include <benchmark/benchmark.h>
@@ -159,8 +162,21 @@ void editorFrame (benchmark::State& state)
         editor.paintEntireComponent (g, true);
     }
 }
+void frameOntoWindow (benchmark::State& state)
+{
+    const juce::Image row (juce::Image::RGB, 1072, 357, true, juce::SoftwareImageType());
+    juce::Image window (juce::Image::ARGB, 1100, 720, true, juce::SoftwareImageType());
+    const juce::RectangleList<int> clip { row.getBounds() + juce::Point<int> (14, 66) };
+    for (auto _ : state)
+    {
+        const auto context = state.range (0) == 0 ? std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (window, juce::Point<int>(), clip)
+                                                  : theme::screenContext (window, {}, clip);
+        context->drawImage (row, juce::AffineTransform::translation (14.0f, 66.0f));
+    }
+}
 } // namespace
 
+BENCHMARK (frameOntoWindow)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (editorFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (gardenAdvance)->Unit (benchmark::kMicrosecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (gardenPaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
