@@ -38,7 +38,7 @@ void PixelPainter::fillDownTo (const std::vector<juce::Point<float>>& line, floa
     const auto paint = colourPixel;
     const float opacity = alphaScale;
     columns.resize ((size_t) (x1 - x0));
-    int firstWholeRow = clip.getBottom(), lastWholeRow = clip.getY();
+    int lastWholeRow = clip.getY();
     size_t piece = 0;
     for (int x = x0; x < x1; ++x)
     {
@@ -91,31 +91,48 @@ void PixelPainter::fillDownTo (const std::vector<juce::Point<float>>& line, floa
                 lay (pixel, paint, a);
         }
         if (column.to > column.from)
-        {
-            firstWholeRow = std::min (firstWholeRow, column.from);
-            lastWholeRow = std::max (lastWholeRow, column.to);
-        }
+            lastWholeRow = column.to; // the same row for every column: the base's
     }
 
-    for (int y = firstWholeRow; y < lastWholeRow; ++y)
+    layWholeColumns (x0, x1, lastWholeRow);
+}
+
+void PixelPainter::layWholeColumns (int x0, int x1, int bottom)
+{
+    // Every column is covered whole from its own row down to the same one (the base's), so
+    // the covered pixels stand like a skyline on that row. It is cut into rectangles as it is
+    // swept: a rectangle ends where a lower column (or one of another opacity) comes, and
+    // each pixel is laid once, a row of a rectangle at a time.
+    openColumns.clear();
+    openColumns.push_back ({ x0, bottom }); // the ground it stands on
+    const int stride = pixels->pixelStride;
+    int opacity = 0;
+    const auto lay = [&] (int x, int top)
     {
-        auto* row = pixels->getLinePointer (y);
-        for (int x = x0; x < x1;)
+        int start = x;
+        while (openColumns.back().top < top)
         {
-            const auto& column = columns[(size_t) (x - x0)];
-            if (y < column.from || y >= column.to)
-            {
-                ++x;
-                continue;
-            }
-            int end = x + 1;
-            while (end < x1 && columns[(size_t) (end - x0)].opacity == column.opacity && y >= columns[(size_t) (end - x0)].from
-                   && y < columns[(size_t) (end - x0)].to)
-                ++end;
-            layRun (row + x * stride, end - x, column.opacity);
-            x = end;
+            const auto open = openColumns.back();
+            openColumns.pop_back();
+            for (int y = open.top, end = std::min (openColumns.back().top, top); y < end; ++y)
+                layRun (pixels->getLinePointer (y) + open.x * stride, x - open.x, opacity);
+            start = open.x;
         }
+        if (openColumns.back().top > top)
+            openColumns.push_back ({ start, top });
+    };
+    for (int x = x0; x < x1; ++x)
+    {
+        const auto& column = columns[(size_t) (x - x0)];
+        const bool covered = column.to > column.from;
+        if (covered && column.opacity != opacity)
+        {
+            lay (x, bottom); // what stands so far is of the other opacity
+            opacity = column.opacity;
+        }
+        lay (x, covered ? column.from : bottom);
     }
+    lay (x1, bottom);
 }
 
 } // namespace plenth

@@ -110,6 +110,8 @@ private:
     void strokeRow (int y, float reach, bool roundEnds);
     /** Lays the group's colour over count pixels from pixel on at opacity a / 256. */
     void layRun (std::uint8_t* pixel, int count, int a);
+    /** Lays the rows fillDownTo's columns x0 to x1 cover whole, down to bottom. */
+    void layWholeColumns (int x0, int x1, int bottom);
     /** Covers row y from x0 to x1 whole. */
     void cover (int y, int x0, int x1);
     /** Hands one row's coverage, coverage[x - x0] for x0 <= x < x1, to the open group. */
@@ -148,6 +150,12 @@ private:
         int from, to, opacity;
     };
     std::vector<Column> columns;
+    /** Columns from x on, covered whole from row top down, not laid yet. */
+    struct OpenColumns
+    {
+        int x, top;
+    };
+    std::vector<OpenColumns> openColumns;
 
     // drawing with JUCE's renderer instead
     bool useJuce = false;
