@@ -263,6 +263,32 @@ TEST_F (EditorWindow, ReopeningKeepsLearnedLoudnessParametersAndMeters)
     EXPECT_EQ (processor.state.getRawParameterValue (pid::sun)->load(), -40.0f);
 }
 
+// A host's window wraps the editor in a component of its own, which draws with the plug-in's
+// default look: while any editor is open that look hands out the window's renderer, and once
+// the last one closes the default is JUCE's own again.
+TEST_F (EditorWindow, WhileAnEditorIsOpenItsWindowDrawsWithTheWindowsRenderer)
+{
+    const auto givesTheWindowsRenderer = [] (juce::LookAndFeel& look)
+    {
+        juce::Image window (juce::Image::ARGB, 8, 8, true, juce::SoftwareImageType());
+        const auto context = look.createGraphicsContext (window, {}, juce::RectangleList<int> (window.getBounds()));
+        return dynamic_cast<theme::ScreenContext*> (context.get()) != nullptr;
+    };
+    const auto defaultLook = []() -> juce::LookAndFeel&
+    { return juce::LookAndFeel::getDefaultLookAndFeel(); };
+    EXPECT_FALSE (givesTheWindowsRenderer (defaultLook()));
+
+    auto first = std::make_unique<Editor> (processor);
+    Processor otherInstance;
+    auto second = std::make_unique<Editor> (otherInstance);
+    EXPECT_TRUE (givesTheWindowsRenderer (defaultLook()));
+    EXPECT_TRUE (givesTheWindowsRenderer (first->getLookAndFeel())) << "the editor as a window of its own";
+    second.reset();
+    EXPECT_TRUE (givesTheWindowsRenderer (defaultLook())) << "the first editor is still open";
+    first.reset();
+    EXPECT_FALSE (givesTheWindowsRenderer (defaultLook()));
+}
+
 TEST_F (EditorWindow, MeterShowsEveryPeakSinceTheLastRefresh)
 {
     processor.prepareToPlay (48000.0, 512);
