@@ -454,12 +454,14 @@ TEST_F (EditorWindow, TimerRestsWhileOnlyTheSkyMovesAndWakesForTheMouse)
     EXPECT_LE (editor.frameIntervalMs(), Editor::restMs);
 
     // Resting, the timer wakes only for frames that show something: the sky's half-pixel
-    // steps, 14.5 pixels a second at the rays' tips, come every third tick of a 60 Hz timer.
+    // steps, 14.5 pixels a second at the rays' tips, come about every third tick of a 60 Hz
+    // timer, about 21 frames a second. A late tick shows its step a tick sooner, so a second
+    // holds a frame or two more at times; a timer woken a tick early each time had 35.
     const int framesBefore = editor.framesShown;
     const double msBefore = juce::Time::getMillisecondCounterHiRes();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
     const double ticksPerSecond = 1000.0 * (editor.framesShown - framesBefore) / (juce::Time::getMillisecondCounterHiRes() - msBefore);
-    EXPECT_LE (ticksPerSecond, 60.0 / 3.0 + 2.0);
+    EXPECT_LE (ticksPerSecond, 26.0);
 
     editor.garden.mouseMove (mouseEventOn (editor.garden, { 300.0f, 200.0f }));
     EXPECT_EQ (editor.frameIntervalMs(), Editor::frameMs) << "the mouse wakes it at once";
