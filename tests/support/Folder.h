@@ -21,24 +21,21 @@ struct Folder
     Folder& operator= (const Folder&) = delete;
 
     juce::File operator/ (const char* name) const { return path.getChildFile (name); }
-    juce::StringArray names() const
-    {
-        juce::StringArray result;
-        for (const auto& f : path.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
-            result.add (f.getFileName());
-        result.sort (false);
-        return result;
-    }
-    juce::StringArray allNames() const
-    {
-        juce::StringArray result;
-        for (const auto& f : path.findChildFiles (juce::File::findFiles, false))
-            result.add (f.getFileName());
-        result.sort (false);
-        return result;
-    }
+    /** The files' names, sorted; allNames() counts the hidden ones too. */
+    juce::StringArray names() const { return namesOf (juce::File::findFiles | juce::File::ignoreHiddenFiles); }
+    juce::StringArray allNames() const { return namesOf (juce::File::findFiles); }
 
     juce::File path;
+
+private:
+    juce::StringArray namesOf (int whatToFind) const
+    {
+        juce::StringArray result;
+        for (const auto& f : path.findChildFiles (whatToFind, false))
+            result.add (f.getFileName());
+        result.sort (false);
+        return result;
+    }
 };
 
 } // namespace plenth::test

@@ -162,6 +162,7 @@ void editorFrame (benchmark::State& state)
         editor.paintEntireComponent (g, true);
     }
 }
+
 void frameOntoWindow (benchmark::State& state)
 {
     const juce::Image row (juce::Image::RGB, 1072, 357, true, juce::SoftwareImageType());
