@@ -43,7 +43,7 @@ Editor::Editor (Processor& p, const DisplayFeed& feed)
     , meterColumns (feed)
 {
     setLookAndFeel (&lookAndFeel);
-    tooltipWindow.setLookAndFeel (&lookAndFeel);
+    addMouseListener (this, true); // hears the mouse come to any part, and leave the window
     logo = parseLogo (PLAssets::kovlogo_svg, (size_t) PLAssets::kovlogo_svgSize);
 
     newTrackButton.setTooltip ("Working on another song? Let the plug-in forget what it drank, then water again while the new track plays.");
@@ -91,8 +91,23 @@ Editor::Editor (Processor& p, const DisplayFeed& feed)
 Editor::~Editor()
 {
     stopTimer();
+    tooltips.reset();
     setLookAndFeel (nullptr);
-    tooltipWindow.setLookAndFeel (nullptr);
+}
+
+void Editor::mouseEnter (const juce::MouseEvent&)
+{
+    if (tooltips != nullptr)
+        return;
+    tooltips = std::make_unique<juce::TooltipWindow> (this, 600);
+    tooltips->setLookAndFeel (&lookAndFeel);
+}
+
+void Editor::mouseExit (const juce::MouseEvent& e)
+{
+    // from one part to the next the mouse leaves one and enters the other
+    if (! getLocalBounds().contains (e.getEventRelativeTo (this).getPosition()))
+        tooltips.reset();
 }
 
 std::unique_ptr<juce::Drawable> Editor::parseLogo (const void* data, size_t size)

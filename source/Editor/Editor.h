@@ -33,6 +33,8 @@ public:
     ~Editor() override;
 
     void resized() override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
 
     /** Shows the window at percent of its size (one of windowSize::choices; anything else is
         ignored) and keeps it with the project. */
@@ -82,7 +84,10 @@ public:
     DisplayFeed::Reader meterColumns; // the output peaks of the columns since the last refresh
     // written by refresh, drawn by paint
     juce::String shortTermText, integratedText, truePeakText, statusText;
-    juce::TooltipWindow tooltipWindow { this, 600 };
+    /** The tooltips, while the mouse is over the window: JUCE's tooltip window asks the
+        window system where the mouse is eighteen times a second as long as it exists, and
+        waits for each answer. */
+    std::unique_ptr<juce::TooltipWindow> tooltips;
     int framesShown = 0;               // frames the timer advanced the garden for
     double meterFellAt = 0.0;          // the garden's time at the last refresh, which the meter falls by
     std::array<juce::String, 4> shown; // the texts as last drawn: readouts and status

@@ -467,3 +467,44 @@ TEST_F (EditorWindow, TimerRestsWhileOnlyTheSkyMovesAndWakesForTheMouse)
     EXPECT_EQ (editor.frameIntervalMs(), Editor::frameMs) << "the mouse wakes it at once";
     editor.removeFromDesktop();
 }
+
+TEST_F (EditorWindow, TooltipsWatchTheMouseOnlyWhileItIsOverTheWindow)
+{
+    // JUCE's tooltip window asks the window system where the mouse is many times a second for
+    // as long as it exists: a window the mouse is not over has none, and one it comes to
+    // shows its tips as before. The X server's own pointer is moved, so the window hears it
+    // come and go as it hears a user's.
+    Editor editor (processor);
+    ignoreXErrors();
+    const juce::Point<int> away { editor.getWidth() + 60, editor.getHeight() + 60 }; // the window opens at the screen's corner
+    juce::Desktop::setMousePosition (away);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    editor.toFront (true); // JUCE shows tips only in the application that has the focus
+    ASSERT_TRUE (dispatchUntil ([]
+                                { return juce::Process::isForegroundProcess(); }));
+    const auto moveTo = [] (juce::Component& part)
+    {
+        juce::Desktop::setMousePosition (part.getScreenBounds().getCentre());
+        return dispatchUntil ([&part]
+                              { return part.isMouseOver(); });
+    };
+    const auto showsATip = [&editor]
+    { return dispatchUntil ([&]
+                            { return editor.tooltips != nullptr && editor.tooltips->isVisible(); },
+                            3000); };
+    EXPECT_EQ (editor.tooltips, nullptr) << "the mouse has not come yet";
+
+    ASSERT_TRUE (moveTo (editor.waterKnob.getSlider()));
+    EXPECT_TRUE (showsATip()) << "the Water knob's tip";
+    ASSERT_TRUE (moveTo (editor.garden));
+    EXPECT_NE (editor.tooltips, nullptr) << "from one part to another the mouse stays over the window";
+
+    juce::Desktop::setMousePosition (away);
+    EXPECT_TRUE (dispatchUntil ([&editor]
+                                { return editor.tooltips == nullptr; }))
+        << "the mouse left the window";
+    ASSERT_TRUE (moveTo (editor.sunKnob.getSlider()));
+    EXPECT_TRUE (showsATip()) << "and came back";
+    editor.removeFromDesktop();
+}

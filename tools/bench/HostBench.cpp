@@ -6,9 +6,10 @@
 // Three scenes of 20 seconds each:
 //   waiting  no audio, the garden waiting, as a host shows a freshly loaded plug-in;
 //   ripe     a song playing on an audio thread in real time at Water 100 %, the garden full
-//            and ripe, no mouse;
+//            and ripe;
 //   pouring  the same song, the can held over the plants (the mouse's press and moves sent to
 //            the plug-in's window as the X server sends them).
+// The mouse's pointer is away from the window until the pour.
 // Prints the CPU time of the message thread, the audio thread and the whole process, each as
 // a share of one core, and what the window drew on the screen a second, as the X server's
 // damage reports tell: frames (the moments drawn), repaints (rectangles copied to the window)
@@ -237,6 +238,13 @@ Window pluginWindow (Display* display, Window window)
     }
 }
 
+/** Puts the X server's pointer at (x, y) of window, or of the screen where window is None. */
+void putPointer (Display* display, Window window, juce::Point<int> at)
+{
+    XWarpPointer (display, None, window == None ? DefaultRootWindow (display) : window, 0, 0, 0, 0, at.x, at.y);
+    XFlush (display);
+}
+
 /** A press, a move with the button held or a release of the first button at (x, y) of window,
     as the X server sends them. */
 void sendMouse (Display* display, Window window, int type, juce::Point<int> at)
@@ -301,16 +309,20 @@ int main (int argc, char** argv)
     setWindowSize (*plugin, size);
     std::printf ("KOV Plenth's window at %d %%, %.0f s a scene, VST3 through JUCE's hosting\n", size, seconds);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
     {
         std::fprintf (stderr, "no X display\n");
         return 1;
     }
+    // The user's mouse is elsewhere until the pour: at the screen's far corner, beyond the
+    // window, which opens at the near one.
+    const int screen = DefaultScreen (display);
+    putPointer (display, None, { DisplayWidth (display, screen) - 1, DisplayHeight (display, screen) - 1 });
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
     // the plug-in makes its window inside the host's as the host's first messages arrive
     runMessageLoopFor (0.5);
     const auto window = pluginWindow (display, (Window) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle());
@@ -331,6 +343,7 @@ int main (int argc, char** argv)
     { return juce::Point<int> (x * size / 100, y * size / 100); };
     auto* water = plugin->getParameters()[0];
     const juce::String before = water->getCurrentValueAsText();
+    putPointer (display, window, at (510, 220)); // where the pour ends, over the plants
     sendMouse (display, window, ButtonPress, at (110, 170));
     for (int step = 1; step <= 10; ++step)
         sendMouse (display, window, MotionNotify, at (110 + 40 * step, 170 + 5 * step));
