@@ -1,6 +1,6 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
-// The window: its parts, their places, the commands and the timer.
+// The window: its parts, their places, the commands and the frames.
 #include "Editor.h"
 #include "EditorLayout.h"
 #include "PLAssets.h"
@@ -85,12 +85,18 @@ Editor::Editor (Processor& p, const DisplayFeed& feed)
     refresh();
     garden.onWake = [this]
     { wake(); };
+#if JUCE_LINUX
+    verticalBlanks = std::make_unique<juce::VBlankAttachment> (this, [this]
+                                                               { onVerticalBlank(); });
+#else
     startTimer (frameMs);
+#endif
 }
 
 Editor::~Editor()
 {
     stopTimer();
+    verticalBlanks.reset();
     tooltips.reset();
     setLookAndFeel (nullptr);
 }
@@ -175,7 +181,23 @@ bool Editor::isOnScreen()
     return wasOnScreen && isVisible();
 }
 
-void Editor::timerCallback()
+void Editor::timerCallback() { showFrame(); }
+
+void Editor::onVerticalBlank()
+{
+    // Frames keep to the 60 Hz ticks a timer would give, at the blank nearest each: at 100 Hz
+    // or 144 Hz a tick falls between two blanks, and the one up to 4 ms early shows it.
+    constexpr double earlyMs = 4.0;
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (now < nextFrameMs - earlyMs)
+        return;
+    showFrame();
+    const double tickMs = intervalMs * (1000.0 / 60.0) / frameMs; // the interval in 60 Hz ticks
+    // after a long pause (or a wake) the next frame counts from now, not from a tick long gone
+    nextFrameMs = nextFrameMs + tickMs > now ? nextFrameMs + tickMs : now + tickMs;
+}
+
+void Editor::showFrame()
 {
     // Nothing while the window is hidden or its host minimised; the garden takes the pause
     // as a pause when it shows again.
@@ -187,23 +209,29 @@ void Editor::timerCallback()
     restUntilTheGardenChanges();
 }
 
+void Editor::scheduleFrames (int ms)
+{
+    intervalMs = ms;
+    if (verticalBlanks == nullptr && getTimerInterval() != ms)
+        startTimer (ms);
+}
+
 void Editor::restUntilTheGardenChanges()
 {
     // While only the sky drifts, the next frame waits until something in it has moved half a
     // pixel, but never longer than restMs: the music's first column or a host's change of a
-    // parameter shows at the next frame. It comes at the tick of the 60 Hz timer that would
-    // have shown the change first: a tick before the change is due would only wake the thread
-    // and wait again.
+    // parameter shows at the next frame. It comes at the 60 Hz tick that would have shown the
+    // change first: a tick before the change is due would only wake the thread and wait again.
     const double dueMs = std::min (1000.0 * garden.secondsUntilChange(), (double) restMs);
-    const int ms = std::clamp (frameMs * (int) std::ceil (dueMs / frameMs), frameMs, restMs);
-    if (getTimerInterval() != ms)
-        startTimer (ms);
+    scheduleFrames (std::clamp (frameMs * (int) std::ceil (dueMs / frameMs), frameMs, restMs));
 }
 
 void Editor::wake()
 {
-    if (getTimerInterval() != frameMs)
-        startTimer (frameMs);
+    if (intervalMs == frameMs)
+        return;
+    scheduleFrames (frameMs);
+    nextFrameMs = 0.0; // the next blank
 }
 
 } // namespace plenth

@@ -20,7 +20,7 @@ namespace plenth
     knobs, the loudness readouts, the output meter and "RESET". It owns no audio state: every
     control is bound to a parameter or sends a request, so a host may close and reopen it at
     any time. The user picks the size (75 to 200 %); everything is laid out at 100 % on a
-    surface the size scales, so it is drawn sharp at any size. A timer advances the garden and
+    surface the size scales, so it is drawn sharp at any size. Each frame advances the garden and
     refreshes the readouts while the window shows: 60 times a second while the garden moves,
     less often while only its sky drifts. Message thread only. */
 class Editor : public juce::AudioProcessorEditor
@@ -88,18 +88,26 @@ public:
         window system where the mouse is eighteen times a second as long as it exists, and
         waits for each answer. */
     std::unique_ptr<juce::TooltipWindow> tooltips;
-    int framesShown = 0;               // frames the timer advanced the garden for
+    int framesShown = 0;               // frames that advanced the garden
     double meterFellAt = 0.0;          // the garden's time at the last refresh, which the meter falls by
     std::array<juce::String, 4> shown; // the texts as last drawn: readouts and status
 
-    static constexpr int frameMs = 1000 / 60; // the timer's period while the garden moves
+    static constexpr int frameMs = 1000 / 60; // between frames while the garden moves, as a timer counts it
     static constexpr int restMs = 83;         // ... and at most while it rests: under the garden's longest frame step
-    /** The timer's period now, in milliseconds. */
-    int frameIntervalMs() const { return getTimerInterval(); }
+    /** The time between frames now, in milliseconds. */
+    int frameIntervalMs() const { return intervalMs; }
+    /** Whether the frames come from a timer of the editor's own, not the window's vertical blanks. */
+    bool keepsItsOwnTimer() const { return isTimerRunning(); }
 
 private:
     void timerCallback() override;
-    /** Sets the timer to the garden's next change: sixty frames a second while it moves. */
+    /** A vertical blank of the window: a frame, if one is due. */
+    void onVerticalBlank();
+    /** Advances the garden and refreshes the readouts, unless the window is off the screen. */
+    void showFrame();
+    /** Frames ms apart from now on. */
+    void scheduleFrames (int ms);
+    /** Sets the frames to the garden's next change: sixty a second while it moves. */
     void restUntilTheGardenChanges();
     /** Back to sixty frames a second at once, as the mouse comes to the garden. */
     void wake();
@@ -114,6 +122,15 @@ private:
     void showSizeMenu();
 
     int shownSize = windowSize::standard;
+    int intervalMs = frameMs;
+    double nextFrameMs = 0.0; // when the next frame is due at the vertical blanks, as Time::getMillisecondCounterHiRes
+    /** Where JUCE's window paints at its own vertical blanks (Linux: a timer of the window's at
+        the display's rate, 100 Hz where the display gives none), the frames come at those
+        blanks, asked for and painted in one wake-up of the message thread; a timer of the
+        editor's own would wake it a second time for each frame. Elsewhere the blanks come from
+        the system, which may have none to give (no display output found), and a timer keeps
+        the frames. */
+    std::unique_ptr<juce::VBlankAttachment> verticalBlanks;
     bool wasOnScreen = false;
     int ticksSinceAskingScreen = 0;
     // the header and the deck's plate, drawn again for a new seed's line or logo

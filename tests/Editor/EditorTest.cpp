@@ -468,6 +468,43 @@ TEST_F (EditorWindow, TimerRestsWhileOnlyTheSkyMovesAndWakesForTheMouse)
     editor.removeFromDesktop();
 }
 
+TEST_F (EditorWindow, FramesComeAtTheWindowsVerticalBlanksSixtyASecond)
+{
+    // Where JUCE's window paints at vertical blanks of its own (here 100 Hz: Xvfb gives no
+    // refresh rate), the frames come at them, with no timer of the editor's own to wake the
+    // message thread a second time for each; a garden that moves still gets sixty a second,
+    // not one a blank.
+    processor.prepareToPlay (48000.0, 512);
+    Editor editor (processor);
+    ignoreXErrors();
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+#if JUCE_LINUX
+    EXPECT_FALSE (editor.keepsItsOwnTimer());
+#else
+    EXPECT_TRUE (editor.keepsItsOwnTimer());
+#endif
+    // a live garden, music playing as the window runs, moves in every frame
+    const auto playFor = [&] (int ms)
+    {
+        for (int played = 0; played < ms; played += 40)
+        {
+            play (sine (2, 0.04, 48000.0, 220.0, 0.3));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+        }
+    };
+    playFor (500);
+    const int framesBefore = editor.framesShown;
+    const double msBefore = juce::Time::getMillisecondCounterHiRes();
+    playFor (1000);
+    const double seconds = (juce::Time::getMillisecondCounterHiRes() - msBefore) / 1000.0;
+    const int frames = editor.framesShown - framesBefore;
+    EXPECT_GT (frames, 0);
+    EXPECT_LE (frames, 60.0 * seconds + 2.0) << "the ticks in the time, with one at each end";
+    EXPECT_EQ (editor.frameIntervalMs(), Editor::frameMs) << "the garden moved all the while";
+    editor.removeFromDesktop();
+}
+
 TEST_F (EditorWindow, TooltipsWatchTheMouseOnlyWhileItIsOverTheWindow)
 {
     // JUCE's tooltip window asks the window system where the mouse is many times a second for
