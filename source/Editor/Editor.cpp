@@ -111,8 +111,11 @@ void Editor::mouseEnter (const juce::MouseEvent&)
 
 void Editor::mouseExit (const juce::MouseEvent& e)
 {
-    // from one part to the next the mouse leaves one and enters the other
-    if (! getLocalBounds().contains (e.getEventRelativeTo (this).getPosition()))
+    // From one part to the next the mouse leaves one and enters the other. JUCE names the
+    // component it went to before it says which one it left; none where it went to another
+    // window, even one that opened over this one under a still mouse.
+    const auto* to = e.source.getComponentUnderMouse();
+    if (to != this && ! isParentOf (to))
         tooltips.reset();
 }
 

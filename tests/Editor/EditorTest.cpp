@@ -536,6 +536,19 @@ TEST_F (EditorWindow, TooltipsWatchTheMouseOnlyWhileItIsOverTheWindow)
     EXPECT_TRUE (showsATip()) << "the Water knob's tip";
     ASSERT_TRUE (moveTo (editor.garden));
     EXPECT_NE (editor.tooltips, nullptr) << "from one part to another the mouse stays over the window";
+    {
+        juce::Component cover; // another window, opening over this one under the still mouse
+        cover.setBounds (editor.getScreenBounds());
+        cover.addToDesktop (0);
+        cover.setVisible (true);
+        EXPECT_TRUE (dispatchUntil ([&editor]
+                                    { return editor.tooltips == nullptr; }))
+            << "the other window has the mouse";
+        cover.removeFromDesktop();
+    }
+    EXPECT_TRUE (dispatchUntil ([&editor]
+                                { return editor.tooltips != nullptr; }))
+        << "and gives it back as it closes";
 
     juce::Desktop::setMousePosition (away);
     EXPECT_TRUE (dispatchUntil ([&editor]
