@@ -26,6 +26,7 @@ void PixelPainter::begin (juce::Image& image, float pixelScale)
     coverage.resize ((size_t) width + 8); // room for a block of four past the last pixel
     opacities.resize ((size_t) width + 8);
     colourBytes.resize (3 * (size_t) width);
+    colourBytesWritten = 0;
     // finishGroup() leaves the mask empty behind it, so only a new size clears it
     if (mask.size() != (size_t) width * (size_t) height)
         mask.assign ((size_t) width * (size_t) height, 0);
@@ -182,12 +183,7 @@ void PixelPainter::cover (int y, int x0, int x1)
         return;
     if (direct)
     {
-        const int stride = pixels->pixelStride;
-        auto* pixel = pixels->getLinePointer (y) + x0 * stride;
-        const auto colour = colourPixel;
-        const int a = (int) (alphaScale + 0.5f);
-        for (int x = x0; x < x1; ++x, pixel += stride)
-            lay (pixel, colour, a);
+        layRun (pixels->getLinePointer (y) + x0 * pixels->pixelStride, x1 - x0, (int) (alphaScale + 0.5f));
         return;
     }
     std::fill (maskRow (y) + x0, maskRow (y) + x1, std::uint8_t { 255 });
@@ -197,11 +193,13 @@ void PixelPainter::cover (int y, int x0, int x1)
 void PixelPainter::layRun (std::uint8_t* pixel, int count, int a)
 {
     // byte by byte, the colour's bytes repeating with the pixels', so it runs many at a time
-    if (std::memcmp (colourBytes.data(), &colourPixel, 3) != 0)
-        for (size_t i = 0; i < colourBytes.size(); i += 3)
-            std::memcpy (colourBytes.data() + i, &colourPixel, 3);
-    const auto* colour = colourBytes.data();
     const int keep = 256 - a, n = 3 * count;
+    // the row of the colour's bytes is written as far as a run has needed it
+    if (std::memcmp (colourBytes.data(), &colourPixel, 3) != 0)
+        colourBytesWritten = 0;
+    for (; colourBytesWritten < n; colourBytesWritten += 3)
+        std::memcpy (colourBytes.data() + colourBytesWritten, &colourPixel, 3);
+    const auto* colour = colourBytes.data();
     for (int i = 0; i < n; ++i)
         pixel[i] = (std::uint8_t) ((pixel[i] * keep + colour[i] * a) >> 8);
 }

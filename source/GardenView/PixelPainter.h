@@ -143,6 +143,7 @@ private:
     std::vector<size_t> byTop;             // the pieces in the order the rows reach them
     std::vector<const Piece*> reached;     // the pieces within reach of the row being stroked
     std::vector<std::uint8_t> colourBytes; // the group's colour, pixel after pixel, as a row of bytes
+    int colourBytesWritten = 0;            // ... of which this many hold it
 
     /** A pixel column under a filled line: the rows it covers whole, and how much. */
     struct Column
