@@ -6,6 +6,7 @@
 // renderer instead of the pixel painter, to show what the painter saves; and a dying garden's,
 // whose drooping stems cost the most), and the editor's whole frame, at 100 % and 200 % (the
 // argument). A frame at 60 Hz has 16.7 ms for everything, the host's own drawing included.
+// And a waiting garden's frame, only the sky's areas, as the resting window draws it.
 // And the hand-over of the garden's moving row (its RGB frame) onto a window's ARGB pixels, by
 // JUCE's renderer (0) and by the window's own renderer (1).
 // Read the _median rows (seven runs).
@@ -131,6 +132,48 @@ void gardenPaintDying (benchmark::State& state)
     BusyGarden busy (-6.0f, (float) controls::water.high);
     paintGarden (state, false, busy);
 }
+void gardenWaitingFrame (benchmark::State& state)
+{
+    // A waiting garden's frame as the resting window shows it: the step to the sky's next
+    // half-pixel move, and the paint of only the areas that step asks for (the sun and the
+    // clouds, where they were and are).
+    theme::LookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    {
+        Processor processor;
+        DisplayFeed feed;
+        GardenView garden (feed, processor.state);
+        garden.setBounds (0, 0, 1072, 470);
+        juce::Image image (juce::Image::RGB, 1072, 470, true, juce::SoftwareImageType());
+        double now = 0.0;
+        const auto paint = [&]
+        {
+            juce::Graphics g (image);
+            if (const auto* areas = GardenViewAccess::repaints (garden).onlyAreas())
+                g.reduceClipRegion (*areas);
+            garden.paint (g);
+        };
+        for (int f = 0; f < 12 * 60; ++f) // past the waiting garden's intro
+        {
+            now += frameMs;
+            garden.advance (now);
+            paint();
+        }
+        std::int64_t pixels = 0;
+        for (auto _ : state)
+        {
+            now += 1000.0 * garden.secondsUntilChange() + frameMs;
+            garden.advance (now);
+            if (const auto* areas = GardenViewAccess::repaints (garden).onlyAreas())
+                for (const auto& area : *areas)
+                    pixels += (std::int64_t) area.getWidth() * area.getHeight();
+            paint();
+        }
+        state.counters["pixels"] = benchmark::Counter ((double) pixels, benchmark::Counter::kAvgIterations);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
 void editorFrame (benchmark::State& state)
 {
     // one tick of the window's timer (the garden's step, the readouts) and a repaint of the
@@ -182,6 +225,7 @@ BENCHMARK (editorFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->R
 BENCHMARK (gardenAdvance)->Unit (benchmark::kMicrosecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (gardenPaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (gardenPaintDying)->Arg (100)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
+BENCHMARK (gardenWaitingFrame)->Unit (benchmark::kMicrosecond)->Repetitions (7)->ReportAggregatesOnly();
 BENCHMARK (gardenPaintShapesByJuce)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly();
 
 int main (int argc, char** argv)
