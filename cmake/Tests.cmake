@@ -63,6 +63,14 @@ if(PLENTH_PLUGIN)
         DEFINITIONS ${plenth_test_paths}
         DEPENDS Plenth_VST3)
 
+    # The editor under the X server's own pointer: one at a time, since every window under the
+    # pointer hears it move.
+    plenth_add_test_suite(plenth_pointer_tests LABEL window SERIAL
+        SOURCES tests/Processor/main.cpp tests/Editor/PointerTest.cpp
+        LIBRARIES plenth_plugin_code plenth_signals plenth_test_support X11::X11
+        DEFINITIONS ${plenth_test_paths}
+        DEPENDS Plenth_VST3)
+
     # Where the message thread and the audio thread run at once; scripts/test.sh also runs
     # these in a ThreadSanitizer build, so they stay apart from the tests that load the VST3.
     plenth_add_test_suite(plenth_thread_tests LABEL threads
