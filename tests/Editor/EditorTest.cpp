@@ -479,11 +479,7 @@ TEST_F (EditorWindow, FramesComeAtTheWindowsVerticalBlanksSixtyASecond)
     ignoreXErrors();
     editor.addToDesktop (0);
     editor.setVisible (true);
-#if JUCE_LINUX
-    EXPECT_FALSE (editor.keepsItsOwnTimer());
-#else
-    EXPECT_TRUE (editor.keepsItsOwnTimer());
-#endif
+    EXPECT_FALSE (editor.keepsItsOwnTimer()); // these tests run on Linux only
     // a live garden, music playing as the window runs, moves in every frame
     const auto playFor = [&] (int ms)
     {

@@ -34,6 +34,14 @@ float songPeak (int n)
     return (float) (0.3 + 0.3 * std::abs (std::sin (0.21 * n)) + 0.35 * std::abs (std::sin (1.37 * n + 0.5)));
 }
 
+/** The plug-in's look as the default while it lives, as an open editor makes it. */
+struct DefaultLook
+{
+    DefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+    ~DefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    theme::LookAndFeel look;
+};
+
 /** A ripe, over-watered garden with its window full of plants and 500 particles in the air:
     every layer of the picture has work to do. Or, far too loud, a dying one: its drooping
     stems turn back on themselves. */
@@ -42,7 +50,6 @@ struct BusyGarden
     explicit BusyGarden (float masterLufs = -14.0f, float waterPercent = 115.0f)
         : lufs (masterLufs)
     {
-        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         garden.setBounds (0, 0, 1072, 470);
         auto* water = processor.state.getParameter (pid::water);
         water->setValueNotifyingHost (water->convertTo0to1 (waterPercent));
@@ -64,8 +71,6 @@ struct BusyGarden
         particles = model.particles;
     }
 
-    ~BusyGarden() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
-
     void frame()
     {
         if (++frames % 5 < 3)
@@ -75,7 +80,7 @@ struct BusyGarden
     }
 
     float lufs;
-    theme::LookAndFeel lookAndFeel;
+    DefaultLook look;
     Processor processor;
     DisplayFeed feed;
     GardenView garden { feed, processor.state };
@@ -132,51 +137,48 @@ void gardenPaintDying (benchmark::State& state)
     BusyGarden busy (-6.0f, (float) controls::water.high);
     paintGarden (state, false, busy);
 }
+
 void gardenWaitingFrame (benchmark::State& state)
 {
     // A waiting garden's frame as the resting window shows it: the step to the sky's next
     // half-pixel move, and the paint of only the areas that step asks for (the sun and the
     // clouds, where they were and are).
-    theme::LookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const DefaultLook look;
+    Processor processor;
+    DisplayFeed feed;
+    GardenView garden (feed, processor.state);
+    garden.setBounds (0, 0, 1072, 470);
+    juce::Image image (juce::Image::RGB, 1072, 470, true, juce::SoftwareImageType());
+    double now = 0.0;
+    const auto paint = [&]
     {
-        Processor processor;
-        DisplayFeed feed;
-        GardenView garden (feed, processor.state);
-        garden.setBounds (0, 0, 1072, 470);
-        juce::Image image (juce::Image::RGB, 1072, 470, true, juce::SoftwareImageType());
-        double now = 0.0;
-        const auto paint = [&]
-        {
-            juce::Graphics g (image);
-            if (const auto* areas = GardenViewAccess::repaints (garden).onlyAreas())
-                g.reduceClipRegion (*areas);
-            garden.paint (g);
-        };
-        for (int f = 0; f < 12 * 60; ++f) // past the waiting garden's intro
-        {
-            now += frameMs;
-            garden.advance (now);
-            paint();
-        }
-        std::int64_t pixels = 0;
-        for (auto _ : state)
-        {
-            now += 1000.0 * garden.secondsUntilChange() + frameMs;
-            garden.advance (now);
-            if (const auto* areas = GardenViewAccess::repaints (garden).onlyAreas())
-                for (const auto& area : *areas)
-                    pixels += (std::int64_t) area.getWidth() * area.getHeight();
-            paint();
-        }
-        state.counters["pixels"] = benchmark::Counter ((double) pixels, benchmark::Counter::kAvgIterations);
+        juce::Graphics g (image);
+        if (const auto* areas = GardenViewAccess::repaints (garden).onlyAreas())
+            g.reduceClipRegion (*areas);
+        garden.paint (g);
+    };
+    for (int f = 0; f < 12 * 60; ++f) // past the waiting garden's intro
+    {
+        now += frameMs;
+        garden.advance (now);
+        paint();
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    std::int64_t pixels = 0;
+    for (auto _ : state)
+    {
+        now += 1000.0 * garden.secondsUntilChange() + frameMs;
+        garden.advance (now);
+        if (const auto* areas = GardenViewAccess::repaints (garden).onlyAreas())
+            for (const auto& area : *areas)
+                pixels += (std::int64_t) area.getWidth() * area.getHeight();
+        paint();
+    }
+    state.counters["pixels"] = benchmark::Counter ((double) pixels, benchmark::Counter::kAvgIterations);
 }
 
 void editorFrame (benchmark::State& state)
 {
-    // one tick of the window's timer (the garden's step, the readouts) and a repaint of the
+    // one frame of the window (the garden's step, the readouts) and a repaint of the
     // whole window, as after the host uncovers it
     Processor processor;
     DisplayFeed feed;
