@@ -16,6 +16,7 @@ set(PLENTH_ENGINE_SOURCES
     source/Engine/Compressor.cpp source/Engine/Compressor.h
     source/Engine/Saturation.cpp source/Engine/Saturation.h
     source/Engine/TruePeakLimiter.cpp source/Engine/TruePeakLimiter.h
+    source/Engine/LossCurve.cpp source/Engine/LossCurve.h
     source/Engine/Learning.cpp
     source/Engine/Matching.cpp
     source/Engine/Engine.cpp source/Engine/Engine.h)

@@ -8,6 +8,7 @@ set(PLENTH_PLUGIN_SOURCES
     source/Processor/Parameters.cpp source/Processor/Parameters.h
     source/Processor/LearnedHandOff.h
     source/Processor/Processor.cpp source/Processor/Processor.h
+    source/Processor/PlayedTimeline.cpp source/Processor/PlayedTimeline.h
     source/Processor/SavedState.cpp
     source/Processor/StateReader.cpp source/Processor/StateReader.h
     source/Processor/WindowSize.cpp source/Processor/WindowSize.h

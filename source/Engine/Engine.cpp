@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace plenth
 {
@@ -21,19 +22,25 @@ Engine::Engine()
 
 void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
 {
-    configure (newSampleRate, maxBlockSize, numChannels);
-    reset();
-
-    const Learned known = learning; // a copy: restore clears what was learned before it takes l
-    restore (known);
-}
-
-void Engine::continueIn (double newSampleRate, int maxBlockSize, int numChannels)
-{
     const LoudnessMeter heard = learnMeter; // configuring clears the meters' blocks
     configure (newSampleRate, maxBlockSize, numChannels);
     reset();
     learnMeter.includeBlocksOf (heard);
+    truePeakMeter.clearHold();
+    restoreJump = true;
+    publish();
+}
+
+void Engine::continueIn (double newSampleRate, int maxBlockSize, int numChannels)
+{
+    // configuring clears the meters' blocks and the make-up followed over them
+    const LoudnessMeter heard = learnMeter, wet = wetMeter;
+    const auto followedGain = std::make_tuple (blocksLearned, blocksInStep, gainPowerSum, gainSamples);
+    configure (newSampleRate, maxBlockSize, numChannels);
+    reset();
+    learnMeter.continueFrom (heard);
+    wetMeter.continueFrom (wet);
+    std::tie (blocksLearned, blocksInStep, gainPowerSum, gainSamples) = followedGain;
     publish();
 }
 
@@ -65,6 +72,8 @@ void Engine::configure (double newSampleRate, int maxBlockSize, int numChannels)
 
     for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter })
         meter->prepare (sampleRate, channels);
+    blocksLearned = blocksInStep = 0; // the meters count their blocks afresh
+    gainPowerSum = gainSamples = 0.0;
 
     columnHop = std::max ((int) std::lround (voicing::columnSeconds * sampleRate), 1);
 }
@@ -84,26 +93,21 @@ void Engine::reset() noexcept
 }
 
 //==============================================================================
-void Engine::process (juce::AudioBuffer<float>& buffer, const Params& params, bool learn) noexcept
+void Engine::process (juce::AudioBuffer<float>& buffer, const Params& params, bool learn, bool heardBefore) noexcept
 {
-    const double secondsBefore = learning.seconds;
-    processInChunks (buffer, params, learn);
-    if (learn)
-        countPiece (secondsBefore);
+    processInChunks (buffer, params, learn, heardBefore);
 }
 
 void Engine::listen (juce::AudioBuffer<float>& buffer, int frames, const Params& params, int blockSize) noexcept
 {
-    const double secondsBefore = learning.seconds;
     for (int start = 0; start < frames; start += blockSize)
     {
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, std::min (blockSize, frames - start));
-        processInChunks (block, params, true);
+        processInChunks (block, params, true, false);
     }
-    countPiece (secondsBefore);
 }
 
-void Engine::processInChunks (juce::AudioBuffer<float>& buffer, const Params& params, bool learn) noexcept
+void Engine::processInChunks (juce::AudioBuffer<float>& buffer, const Params& params, bool learn, bool heardBefore) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
@@ -119,12 +123,12 @@ void Engine::processInChunks (juce::AudioBuffer<float>& buffer, const Params& pa
         const int n = std::min (maxChunk, numSamples - start);
         // getWritePointer also marks the buffer as holding signal
         const Chunk chunk { buffer.getWritePointer (0, start), buffer.getWritePointer (secondChannel, start), used, n };
-        processChunk (chunk, params, learn);
+        processChunk (chunk, params, learn, heardBefore);
         start += n;
     }
 }
 
-void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn) noexcept
+void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn, bool heardBefore) noexcept
 {
     // NaN and infinity would stick in every recursive filter and meter for good, and a few
     // huge samples would be learned as a loud track: damage is silence from here on, in the
@@ -137,6 +141,7 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn)
 
     // Meters that take a chunk together are fed as a pair, which is faster and the same.
     const bool active = isActive (chunk, learn);
+    learnMeter.setCountsBlocks (! heardBefore);
     if (active)
         LoudnessMeter::processPair (inputMeter, input, learnMeter, input, chunk.used, chunk.length);
     else
@@ -147,18 +152,19 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn)
     updateControls (chunk, params);
     runChain (chunk, params); // the buffer now holds the output, scratch the wet signal
 
-    // While a loudness is known the loss is measured on the wet signal too.
-    const double loudness = active ? learnLoudness (chunk) : NoLoudness;
+    // The wet signal is measured on the same chunks as the input, so their blocks stay in step.
+    if (active)
+        LoudnessMeter::processPair (outputMeter, input, wetMeter, scratch.getArrayOfReadPointers(), chunk.used, chunk.length);
+    else
+        outputMeter.process (input, chunk.used, chunk.length);
+
+    const double loudness = active ? learnLoudness (chunk, heardBefore) : NoLoudness;
+    const bool isBlockMeasured = active && followGainOverBlocks (chunk);
     if (loudness > lowestValidLoudness)
     {
-        LoudnessMeter::processPair (outputMeter, input, wetMeter, scratch.getArrayOfReadPointers(), chunk.used, chunk.length);
         learning.in = loudness;
-        measureMasterAgainstItsAccount (chunk);
-        measureLoss (chunk);
-    }
-    else
-    {
-        outputMeter.process (input, chunk.used, chunk.length);
+        if (isBlockMeasured)
+            measureLoss();
     }
 
     truePeakMeter.process (input, chunk.used, chunk.length);
@@ -188,10 +194,12 @@ void Engine::updateControls (const Chunk& chunk, const Params& params) noexcept
     overSmooth += (overTarget - overSmooth) * (1.0f - a);
     saturation = voicing::saturationPerWater * waterSmooth + voicing::saturationPerOver * overSmooth;
 
-    tone.update (waterSmooth, std::clamp (params.sun, -1.0f, 1.0f));
+    sunOfChunk = std::clamp (params.sun, -1.0f, 1.0f);
+    tone.update (waterSmooth, sunOfChunk);
 
     const Learned& l = learning;
     const double target = targetLufs (l, params);
+    chunkTargetLufs = target;
     const bool hasLearned = l.in > lowestValidLoudness;
 
     // target - in = (seed - in) * water + the over-watering boost; the loss is what the

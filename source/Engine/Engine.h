@@ -4,6 +4,7 @@
 
 #include "Compressor.h"
 #include "DisplayFeed.h"
+#include "LossCurve.h"
 #include "LoudnessMeter.h"
 #include "Params.h"
 #include "Saturation.h"
@@ -32,13 +33,13 @@ public:
     Engine();
 
     /** Sizes everything for the stream and starts it as a host (re)starts a plug-in: the
-        signal path and the meters afresh, learning going on from what was learned before.
-        Allocates: not on the audio thread. */
+        signal path and the readouts afresh, the make-up at once where what was learned puts
+        it, and learning going on from all that was learned before (the loudness of the blocks
+        heard, the loss of each level). Allocates: not on the audio thread. */
     void prepare (double sampleRate, int maxBlockSize, int numChannels);
     /** Prepares for the same programme going on at another rate or channel count (the next
-        track of an album): unlike prepare, everything learned survives whole, the loudness
-        blocks heard, the loss and its memory, the programme's loss, as if the stream had gone
-        on. Allocates: not on the audio thread. */
+        track of an album): as prepare, but the readouts, the make-up and the last blocks the
+        loss is measured over go on as if the stream had. Allocates: not on the audio thread. */
     void continueIn (double sampleRate, int maxBlockSize, int numChannels);
     /** Clears the signal path; keeps the meters, the smoothed controls and what was learned. */
     void reset() noexcept;
@@ -50,10 +51,13 @@ public:
         hold ("RESET"); learning goes on. Audio thread. */
     void resetMeters() noexcept;
 
-    /** Measures, learns and masters the buffer in place. Audio thread, after prepare. */
-    void process (juce::AudioBuffer<float>& buffer, const Params& params, bool learn) noexcept;
+    /** Measures, learns and masters the buffer in place. Audio thread, after prepare. A part of
+        the programme heard before (the host's playhead back over it, plenth-master's pass
+        after its listening) teaches only what the stages take: counted again, its loudness
+        would weigh twice against the parts heard once. */
+    void process (juce::AudioBuffer<float>& buffer, const Params& params, bool learn, bool heardBefore = false) noexcept;
     /** Learns from the first frames of the buffer, played in blocks of blockSize (at most the
-        prepared size) as process does, and counts them as one piece of the programme. */
+        prepared size) as process does. */
     void listen (juce::AudioBuffer<float>& buffer, int frames, const Params& params, int blockSize) noexcept;
 
     /** The delay of the output behind the input, in samples. */
@@ -76,12 +80,9 @@ public:
     double compressionRatio() const noexcept { return 1.0 / (1.0 - compressorSlope); }
 
     /** What was learned so far. The thread that runs the engine; others read display(). The
-        loss follows the last seconds heard, as the master should while a track plays. */
+        loss is what the stages take from the whole programme heard since the last forget or
+        restore (an album played as one included) at the make-up that lands it. */
     const Learned& learned() const noexcept { return learning; }
-    /** What was learned over the whole programme heard since the last forget or restore (an
-        album played as one): the loss is the mean of what learned() said at the end of each
-        piece (each call of process or listen), weighted by the time heard in the piece. */
-    Learned programmeLearned() const noexcept;
     /** What the window shows: columns, readouts and learned values. Read-only, any thread. */
     const DisplayFeed& display() const noexcept { return feed; }
 
@@ -96,24 +97,26 @@ private:
 
     /** Sizes the signal path and the meters (clearing them) for the stream; learns nothing, forgets nothing. */
     void configure (double sampleRate, int maxBlockSize, int numChannels);
-    void processInChunks (juce::AudioBuffer<float>& buffer, const Params& params, bool learn) noexcept;
-    void processChunk (const Chunk& chunk, const Params& params, bool learn) noexcept;
+    void processInChunks (juce::AudioBuffer<float>& buffer, const Params& params, bool learn, bool heardBefore) noexcept;
+    void processChunk (const Chunk& chunk, const Params& params, bool learn, bool heardBefore) noexcept;
     bool isActive (const Chunk& chunk, bool learn) const noexcept;
     void updateControls (const Chunk& chunk, const Params& params) noexcept;
     void runChain (const Chunk& chunk, const Params& params) noexcept;
     void shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept;
     void mixOutput (const Chunk& chunk, const Params& params, const float* wet0, const float* wet1) noexcept;
-    /** Adds the chunk to the time heard; returns the loudness heard, blended with what was restored. */
-    double learnLoudness (const Chunk& chunk) noexcept;
-    void measureLoss (const Chunk& chunk) noexcept;
-    /** Adds the chunk to the master's loudness and to the engine's account of it (the input's
-        plus the make-up less the loss), over the whole programme, for Match. */
-    void measureMasterAgainstItsAccount (const Chunk& chunk) noexcept;
+    /** Adds the chunk to the time heard; returns the loudness heard, blended with what was
+        restored (unchanged for a part heard before). */
+    double learnLoudness (const Chunk& chunk, bool heardBefore) noexcept;
+    /** Adds the chunk's make-up to that of the learning meter's current block; true once a
+        block is finished and the last four were all followed: the momentary loudness's span. */
+    bool followGainOverBlocks (const Chunk& chunk) noexcept;
+    /** Learns what the stages took from the 400 ms just measured, and the loss at the make-up
+        that lands the programme heard. */
+    void measureLoss() noexcept;
     /** The loudness After is above Before, in dB, as Match takes it. */
     double masterOverTrackDb (const Params& params) const noexcept;
     /** Turns the louder side of the output down, after everything is measured. */
     void applyMatch (const Chunk& chunk, const Params& params, bool isFirstChunk) noexcept;
-    void countPiece (double secondsBefore) noexcept;
     void finishColumn() noexcept;
     void publish() noexcept;
     void clearLearning() noexcept;
@@ -140,6 +143,7 @@ private:
     // per-chunk control values
     float gainTarget = 1.0f, mixTarget = 0.0f;
     double compressorSlope = 0.0;
+    float sunOfChunk = 0.0f;
     bool isCompressing = false;
     double gainSum = 0.0;
 
@@ -153,14 +157,21 @@ private:
     // learning
     Learned learning, restored;
     bool restoreJump = false;
-    double lossNumerator = 0.0, lossDenominator = 0.0, lossSeconds = 0.0;
-    double programmeLossSum = 0.0, programmeSeconds = 0.0; // the pieces' loss as a power ratio, times their time
+    LossCurve lossCurve;
+    double lossSeconds = 0.0; // the loss measured since the last restore, in seconds of blocks
+    double chunkTargetLufs = NoLoudness;
+    // the make-up's power gain over the learning meter's last 100 ms blocks, for the loss of the
+    // 400 ms the meters' momentary loudness spans
+    static constexpr int gainBlocks = 4;
+    double blockGainPower[gainBlocks] {};
+    double gainPowerSum = 0.0, gainSamples = 0.0;
+    std::int64_t blocksLearned = 0;
+    int blocksInStep = 0; // consecutive blocks whose make-up is known
 
     // Match
     double matchDb = 0.0;                                // the turn-down heard: After's if positive, Before's if negative
     float matchAfterGain = 1.0f, matchBeforeGain = 1.0f; // as of the end of the last chunk
     bool isMatching = false;                             // this chunk's crossfade is kept for Match
-    double masterPower = 0.0, accountedPower = 0.0;      // the master's power and the power its account gave, summed since forget
 
     // scratch: the wet signal of the current chunk, the compressor's reduction and the
     // crossfade for each sample

@@ -23,10 +23,11 @@ void Engine::clearLearning() noexcept
     restored = {};
     for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter })
         meter->reset();
-    masterPower = accountedPower = 0.0;
     truePeakMeter.clearHold();
-    lossNumerator = lossDenominator = lossSeconds = 0.0;
-    programmeLossSum = programmeSeconds = 0.0;
+    lossCurve.clear();
+    lossSeconds = gainPowerSum = gainSamples = 0.0;
+    std::fill (std::begin (blockGainPower), std::end (blockGainPower), 0.0);
+    blocksLearned = blocksInStep = 0;
 }
 
 void Engine::forget() noexcept
@@ -55,12 +56,14 @@ double targetLufs (const Learned& learned, const Params& p) noexcept
     return in + (seedLufs - in) * w + voicing::overWaterBoostLu * voicing::overWatering (p.water);
 }
 
-double Engine::learnLoudness (const Chunk& chunk) noexcept
+double Engine::learnLoudness (const Chunk& chunk, bool heardBefore) noexcept
 {
     // held at the longest time a project keeps, so what is saved loads back as it was
     const double chunkSeconds = chunk.length / sampleRate;
     const double seconds = std::min (learning.seconds + chunkSeconds, Learned::longestSeconds);
     learning.seconds = seconds;
+    if (heardBefore)
+        return learning.in;
 
     const double heard = learnMeter.integrated();
     const double restoredIn = restored.in;
@@ -81,43 +84,47 @@ double Engine::learnLoudness (const Chunk& chunk) noexcept
     return result;
 }
 
-void Engine::measureLoss (const Chunk& chunk) noexcept
+bool Engine::followGainOverBlocks (const Chunk& chunk) noexcept
 {
-    const double restoredIn = restored.in;
-    const double inputLufs = learnMeter.momentary();
-    const double wetLufs = wetMeter.momentary();
-    if (! (inputLufs > voicing::lossInputGateLufs && wetLufs > voicing::lossInputGateLufs))
+    const double meanGain = gainSum / chunk.length;
+    gainPowerSum += meanGain * meanGain * chunk.length;
+    gainSamples += chunk.length;
+
+    const std::int64_t blocks = learnMeter.blocksMeasured();
+    if (blocks == blocksLearned)
+        return false;
+    blockGainPower[blocks % gainBlocks] = gainPowerSum / gainSamples;
+    gainPowerSum = gainSamples = 0.0;
+    blocksInStep = blocks - blocksLearned == 1 ? blocksInStep + 1 : 1;
+    blocksLearned = blocks;
+    return blocksInStep >= gainBlocks;
+}
+
+void Engine::measureLoss() noexcept
+{
+    double windowGainPower = 0.0;
+    for (const double g : blockGainPower)
+        windowGainPower += g / gainBlocks;
+    const double inputLufs = learnMeter.momentary(), wetLufs = wetMeter.momentary();
+    if (! (chunkTargetLufs > lowestValidLoudness && windowGainPower > 1.0e-20 && inputLufs > voicing::lossInputGateLufs && wetLufs > voicing::lossInputGateLufs))
         return;
 
-    const double meanGain = gainSum / chunk.length;
-    const double gainDbOfChunk = meanGain > 1.0e-10 ? 20.0 * std::log10 (meanGain) : NoLoudness;
+    const double gainedLufs = inputLufs + 10.0 * std::log10 (windowGainPower);
+    lossCurve.add (gainedLufs - chunkTargetLufs, gainedLufs - wetLufs, { waterSmooth, overSmooth, sunOfChunk }, learning.seconds,
+                   voicing::lossMemorySeconds);
+    lossSeconds += voicing::lossBlockSeconds;
 
-    const double wetRatio = dbToPower (-(inputLufs + gainDbOfChunk - wetLufs)); // wet over gained input
-    const double weight = dbToPower (inputLufs);                                // louder passages count more
-    const double q = std::exp (-chunk.length / (voicing::lossMemorySeconds * sampleRate));
-    lossNumerator = wetRatio * weight + q * lossNumerator;
-    lossDenominator = weight + q * lossDenominator;
-    lossSeconds += chunk.length / sampleRate;
-
-    // A restored loss stands until the new measurement has had time to settle.
-    if (! (restoredIn > lowestValidLoudness) || lossSeconds > voicing::lossSettleSeconds)
-        learning.loss = std::clamp (-10.0 * std::log10 (lossNumerator / lossDenominator), 0.0, voicing::maxLossDb);
-}
-
-void Engine::countPiece (double secondsBefore) noexcept
-{
-    const double heard = learning.seconds - secondsBefore;
-    if (! (heard > 0.0))
-        return; // nothing heard (silence, or learning off): nothing to weigh
-    programmeLossSum += heard * dbToPower (-learning.loss);
-    programmeSeconds += heard;
-}
-
-Learned Engine::programmeLearned() const noexcept
-{
-    Learned whole = learning;
-    whole.loss = programmeSeconds > 0.0 ? -10.0 * std::log10 (programmeLossSum / programmeSeconds) : 0.0;
-    return whole;
+    // A restored loss stands until the new measurement has had time to settle. The loss is
+    // what the stages will take at the make-up that lands the programme heard on its aim.
+    const double restoredIn = restored.in;
+    if (restoredIn > lowestValidLoudness && lossSeconds <= voicing::lossSettleSeconds)
+        return;
+    const double heard = learnMeter.integrated();
+    if (! (heard > lowestValidLoudness))
+        return;
+    const double aim = chunkTargetLufs + heard - learning.in;
+    const double makeUpDb = makeUpForLoudness (learnMeter, lossCurve, chunkTargetLufs, aim, chunkTargetLufs - learning.in + learning.loss);
+    learning.loss = std::clamp (makeUpDb - (chunkTargetLufs - learning.in), 0.0, voicing::maxLossDb);
 }
 
 } // namespace plenth

@@ -9,13 +9,9 @@ namespace plenth
 {
 namespace
 {
-    // BS.1770 gives loudness as 10 log10(power) - 0.691
-    constexpr double loudnessOffset = -0.691;
-    constexpr double binWidthLu = 0.1;
-
     double powerToLufs (double power) noexcept
     {
-        return power > 0.0 ? 10.0 * std::log10 (power) + loudnessOffset : NoLoudness;
+        return power > 0.0 ? 10.0 * std::log10 (power) + LoudnessMeter::loudnessOffsetLu : NoLoudness;
     }
 } // namespace
 
@@ -63,6 +59,7 @@ void LoudnessMeter::reset() noexcept
     std::fill (std::begin (blockRing), std::end (blockRing), 0.0);
     ringIndex = 0;
     blocksFilled = 0;
+    blockCount = 0;
     std::fill (std::begin (histogramEnergy), std::end (histogramEnergy), 0.0);
     std::fill (std::begin (histogramCount), std::end (histogramCount), 0);
     integratedCache = NoLoudness;
@@ -161,11 +158,12 @@ void LoudnessMeter::finishBlock() noexcept
     ringIndex = (ringIndex + 1) % ringSize;
     const int previouslyFilled = blocksFilled;
     blocksFilled = std::min (blocksFilled + 1, ringSize);
+    ++blockCount;
     blockSum = 0.0;
     samplesInBlock = 0;
 
     // Every 100 ms a 400 ms gating block (75 % overlap) goes into the histogram.
-    if (previouslyFilled < 3)
+    if (previouslyFilled < 3 || ! countsBlocks)
         return;
 
     const double power = meanOfNewest (4);
@@ -194,7 +192,8 @@ double LoudnessMeter::integrated() const noexcept
 {
     if (! isIntegratedCurrent)
     {
-        integratedCache = gatedLoudness();
+        integratedCache = integratedShifted ([] (double)
+                                             { return 0.0; });
         isIntegratedCurrent = true;
     }
     return integratedCache;
@@ -210,32 +209,13 @@ void LoudnessMeter::includeBlocksOf (const LoudnessMeter& other) noexcept
     isIntegratedCurrent = false;
 }
 
-double LoudnessMeter::gatedLoudness() const noexcept
+void LoudnessMeter::continueFrom (const LoudnessMeter& other) noexcept
 {
-    double energy = 0.0;
-    std::int64_t count = 0;
-    for (int i = 0; i < histogramBins; ++i)
-    {
-        energy += histogramEnergy[i];
-        count += histogramCount[i];
-    }
-    if (count == 0)
-        return NoLoudness;
-
-    const double gate = powerToLufs (energy / (double) count) + relativeGateLu;
-
-    double gatedEnergy = 0.0;
-    std::int64_t gatedCount = 0;
-    for (int i = 0; i < histogramBins; ++i)
-    {
-        const double binCentre = (i + 0.5) * binWidthLu + absoluteGateLufs;
-        if (binCentre > gate)
-        {
-            gatedEnergy += histogramEnergy[i];
-            gatedCount += histogramCount[i];
-        }
-    }
-    return gatedCount == 0 ? NoLoudness : powerToLufs (gatedEnergy / (double) gatedCount);
+    includeBlocksOf (other);
+    std::copy (std::begin (other.blockRing), std::end (other.blockRing), std::begin (blockRing));
+    ringIndex = other.ringIndex;
+    blocksFilled = other.blocksFilled;
+    blockCount = other.blockCount;
 }
 
 double LoudnessMeter::shortTerm() const noexcept

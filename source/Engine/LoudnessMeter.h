@@ -25,6 +25,8 @@ class LoudnessMeter
 public:
     static constexpr int ringSize = 30;        // 3 s of 100 ms blocks
     static constexpr int histogramBins = 1000; // -70 to +30 LUFS in 0.1 LU steps
+    static constexpr double binWidthLu = 0.1;
+    static constexpr double loudnessOffsetLu = -0.691; // BS.1770 gives loudness as 10 log10(power) - 0.691
     // BS.1770's gates for the integrated loudness: blocks at or under the absolute gate never
     // count; of the rest, those more than 10 LU under their own mean do not count either.
     static constexpr double absoluteGateLufs = -70.0;
@@ -44,9 +46,25 @@ public:
         had followed this one's: the loudness of an album from its tracks measured apart. The
         three blocks that would straddle each join are not there. */
     void includeBlocksOf (const LoudnessMeter& other) noexcept;
+    /** Goes on from other's measurement, prepared anew (another rate or channel count): its
+        blocks, the last ones that the momentary and short-term loudness span included, as if
+        the stream had gone on; only the filters start afresh. */
+    void continueFrom (const LoudnessMeter& other) noexcept;
 
     /** Gated integrated loudness since the last reset, LUFS, or NoLoudness. */
     double integrated() const noexcept;
+    /** The gated integrated loudness, LUFS (or NoLoudness), that the blocks measured since the
+        last reset would give if each were moved by shiftLu (its loudness in LUFS) LU: what a
+        stage that takes loud and quiet passages differently makes of the whole programme,
+        gates included. */
+    template <typename Shift>
+    double integratedShifted (Shift&& shiftLu) const noexcept;
+    /** Whether the blocks fed from now on count in the integrated loudness (they always count
+        in the momentary and short-term loudness): not while a part of the programme that was
+        measured before plays again. Kept by reset. */
+    void setCountsBlocks (bool counts) noexcept { countsBlocks = counts; }
+    /** The number of 100 ms blocks measured since the last reset. */
+    std::int64_t blocksMeasured() const noexcept { return blockCount; }
     /** Loudness of the last 30 complete blocks (3 s), LUFS, or NoLoudness. */
     double shortTerm() const noexcept;
     /** Loudness of the last 4 complete blocks (400 ms), LUFS, or NoLoudness. */
@@ -59,7 +77,6 @@ private:
     template <size_t numMeters>
     struct Run;
     void finishBlock() noexcept;
-    double gatedLoudness() const noexcept;
     double meanOfNewest (int count) const noexcept;
 
     // configuration and coefficients, set by prepare
@@ -74,6 +91,8 @@ private:
     double blockRing[ringSize] {};
     int ringIndex = 0;
     int blocksFilled = 0;
+    std::int64_t blockCount = 0;
+    bool countsBlocks = true;
     double histogramEnergy[histogramBins] {};
     std::int32_t histogramCount[histogramBins] {};
 
@@ -84,6 +103,41 @@ private:
 
 /** The power ratio of a level in dB (or of a loudness in LU). */
 inline double dbToPower (double db) noexcept { return std::pow (10.0, db / 10.0); }
+
+template <typename Shift>
+double LoudnessMeter::integratedShifted (Shift&& shiftLu) const noexcept
+{
+    // Each bin is moved, then gated by its centre.
+    double movedCentre[histogramBins], movedEnergy[histogramBins];
+    double energy = 0.0;
+    std::int64_t count = 0;
+    for (int i = 0; i < histogramBins; ++i)
+    {
+        movedCentre[i] = NoLoudness;
+        if (histogramCount[i] == 0)
+            continue;
+        const double centre = (i + 0.5) * binWidthLu + absoluteGateLufs, shift = shiftLu (centre);
+        if (centre + shift <= absoluteGateLufs)
+            continue;
+        movedCentre[i] = centre + shift;
+        movedEnergy[i] = histogramEnergy[i] * dbToPower (shift);
+        energy += movedEnergy[i];
+        count += histogramCount[i];
+    }
+    if (count == 0)
+        return NoLoudness;
+
+    const double gate = 10.0 * std::log10 (energy / (double) count) + loudnessOffsetLu + relativeGateLu;
+    double gatedEnergy = 0.0;
+    std::int64_t gatedCount = 0;
+    for (int i = 0; i < histogramBins; ++i)
+        if (movedCentre[i] > gate)
+        {
+            gatedEnergy += movedEnergy[i];
+            gatedCount += histogramCount[i];
+        }
+    return gatedCount == 0 ? NoLoudness : 10.0 * std::log10 (gatedEnergy / (double) gatedCount) + loudnessOffsetLu;
+}
 
 /** Integrated loudness of the whole buffer in LUFS, or NoLoudness. Any thread. */
 double integratedLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate);

@@ -12,29 +12,13 @@
 
 namespace plenth
 {
-void Engine::measureMasterAgainstItsAccount (const Chunk& chunk) noexcept
-{
-    // The engine's account of the master (make-up less loss) follows the user's settings at
-    // once, but the loss is weighted towards loud passages and remembers seconds, so over a
-    // whole song the account is off by a little. How far is measured over everything heard,
-    // which settles, and corrects the account.
-    const double inputLufs = learnMeter.momentary(), wetLufs = wetMeter.momentary();
-    if (! (inputLufs > voicing::lossInputGateLufs && wetLufs > voicing::lossInputGateLufs))
-        return;
-    const double meanGain = gainSum / chunk.length;
-    if (! (meanGain > 1.0e-10))
-        return;
-    const double accountLufs = inputLufs + 20.0 * std::log10 (meanGain) - learning.loss;
-    masterPower += dbToPower (wetLufs);
-    accountedPower += dbToPower (accountLufs);
-}
-
 double Engine::masterOverTrackDb (const Params& params) const noexcept
 {
     if (! (params.match && learning.in > lowestValidLoudness))
         return 0.0;
-    const double accountError = accountedPower > 0.0 ? 10.0 * std::log10 (masterPower / accountedPower) : 0.0;
-    return gainDb - learning.loss + accountError;
+    // The loss is what the stages take from the whole programme at the make-up that lands it:
+    // the master stands above the track by the make-up less that loss.
+    return gainDb - learning.loss;
 }
 
 void Engine::applyMatch (const Chunk& chunk, const Params& params, bool isFirstChunk) noexcept

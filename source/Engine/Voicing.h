@@ -30,7 +30,8 @@ constexpr double mixSmoothingSeconds = 0.02; // Before/After crossfade
 
 // Learning
 constexpr double activityThreshold = 1.0e-6; // mean square of -60 dBFS: below it nothing is learned
-constexpr double lossMemorySeconds = 8.0;    // the loss measurement forgets with this time constant
+constexpr double lossMemorySeconds = 300.0;  // each level of the loss curve forgets with this time constant
+constexpr double lossBlockSeconds = 0.1;     // one loss measurement for each 100 ms block heard
 constexpr double lossSettleSeconds = 10.0;   // a restored loss stands this long
 constexpr double maxLossDb = 20.0;
 constexpr double lossInputGateLufs = -60.0; // quieter passages teach nothing about the loss

@@ -93,12 +93,18 @@ void Processor::process (juce::AudioBuffer<float>& buffer, bool isBypassed) noex
 
     // Forget first, so that a state loaded after "NEW TRACK" is what remains.
     if (forgetRequested.exchange (false))
+    {
         engine.forget();
+        timeline.clear();
+    }
     if (restoreRequested.exchange (false))
     {
         Learned loaded;
         if (pendingLearned.tryRead (loaded))
+        {
             engine.restore (loaded);
+            timeline.clear();
+        }
         else
             restoreRequested.store (true); // a load is being written: take it next block
     }
@@ -109,7 +115,20 @@ void Processor::process (juce::AudioBuffer<float>& buffer, bool isBypassed) noex
     params.bypassed = isBypassed;
     // Match is for listening: whatever the host renders offline is the master itself.
     params.match = params.match && ! isNonRealtime();
-    engine.process (buffer, params, true);
+    engine.process (buffer, params, true, isPlayedAgain (buffer.getNumSamples()));
+}
+
+bool Processor::isPlayedAgain (int numSamples) noexcept
+{
+    auto* const head = getPlayHead();
+    const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo> {};
+    const auto time = position.hasValue() && position->getIsPlaying() ? position->getTimeInSamples() : juce::Optional<std::int64_t> {};
+    if (! time.hasValue())
+    {
+        timeline.interrupt();
+        return false;
+    }
+    return timeline.play (*time, numSamples, getSampleRate());
 }
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -5,6 +5,7 @@
 #include "../Engine/Engine.h"
 #include "LearnedHandOff.h"
 #include "Parameters.h"
+#include "PlayedTimeline.h"
 #include "StateReader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -73,9 +74,12 @@ public:
 
     juce::AudioProcessorValueTreeState state;
     Engine engine;
+    PlayedTimeline timeline; // what the host's playhead has played, so a part played again is not learned twice
 
 private:
     void process (juce::AudioBuffer<float>&, bool isBypassed) noexcept;
+    /** Whether the host plays a part of its timeline that has played through before. */
+    bool isPlayedAgain (int numSamples) noexcept;
 
     std::atomic<int> windowSizePercent;
     std::atomic<bool> forgetRequested { false };

@@ -137,53 +137,31 @@ TEST (Learning, LossIsLearnedAtOnceFromScratchButWaitsTenSecondsAfterARestore)
     EXPECT_GT (restoredEngine.learned().loss, 0.5);
 }
 
-TEST (Learning, AProgrammesLossIsTheMeanOfItsPiecesWeightedByTimeHeard)
+TEST (Learning, TheLossIsWhatTheStagesTakeFromTheWholeProgrammeAtTheMakeUpThatLandsIt)
 {
-    // a passage the dynamics stages squeeze hard, then one at Water 0 that they leave alone
-    const Params mastering { topWater, 2, 0.0f, true }, untouched { 0.0f, 2, 0.0f, true };
-    const auto loud = tone (12.0, -6.0), quiet = tone (24.0, -20.0);
-    constexpr int piece = 32 * blockSize;
-
-    for (const bool inPieces : { false, true })
+    // A passage mastered near the seed, then a long one 24 LU under it, which BS.1770's
+    // relative gate leaves out of the programme's loudness: the loss is the whole programme's,
+    // so the quiet passage, heard last, does not move it.
+    const Params mastering { 1.0f, 2, 0.0f, true };
+    const auto loud = tone (12.0, -6.0), quiet = tone (24.0, -30.0);
+    juce::AudioBuffer<float> programme (2, loud.getNumSamples() + quiet.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
     {
-        SCOPED_TRACE (inPieces ? "listen, in pieces" : "process, block by block");
-        PreparedEngine engine (rate, blockSize);
-        double ratioSum = 0.0, seconds = 0.0;
-        const auto hear = [&] (juce::AudioBuffer<float> audio, const Params& params)
-        {
-            const int length = inPieces ? piece : blockSize;
-            for (int start = 0; start < audio.getNumSamples(); start += length)
-            {
-                const int n = std::min (length, audio.getNumSamples() - start);
-                juce::AudioBuffer<float> part (audio.getArrayOfWritePointers(), 2, start, n);
-                const double before = engine.learned().seconds;
-                if (inPieces)
-                    engine.listen (part, n, params, blockSize);
-                else
-                    engine.process (part, params, true);
-                ratioSum += (engine.learned().seconds - before) * std::pow (10.0, -engine.learned().loss / 10.0);
-                seconds += engine.learned().seconds - before;
-            }
-        };
-        hear (loud, mastering);
-        const double loudLoss = engine.learned().loss;
-        hear (quiet, untouched);
-
-        const auto whole = engine.programmeLearned();
-        EXPECT_GT (loudLoss, 1.0);
-        EXPECT_LT (engine.learned().loss, 0.5 * loudLoss) << "the engine's own loss follows the last seconds";
-        EXPECT_DOUBLE_EQ (whole.loss, -10.0 * std::log10 (ratioSum / seconds));
-        EXPECT_GT (whole.loss, engine.learned().loss);
-        EXPECT_LT (whole.loss, loudLoss);
-        EXPECT_EQ (whole.in, engine.learned().in);
-        EXPECT_EQ (whole.seconds, engine.learned().seconds);
-
-        // a forget or a restore starts a new programme
-        engine.restore ({ -12.0, 3.0, 20.0 });
-        EXPECT_EQ (engine.programmeLearned().loss, 0.0);
-        hear (tone (1.0, -12.0), mastering);
-        EXPECT_NEAR (engine.programmeLearned().loss, 3.0, 1e-9) << "within its first seconds the restored loss stands";
-        engine.forget();
-        EXPECT_EQ (engine.programmeLearned().loss, 0.0);
+        programme.copyFrom (ch, 0, loud, ch, 0, loud.getNumSamples());
+        programme.copyFrom (ch, loud.getNumSamples(), quiet, ch, 0, quiet.getNumSamples());
     }
+
+    PreparedEngine loudOnly (rate, blockSize), engine (rate, blockSize);
+    playCopy (loudOnly, loud, mastering);
+    playCopy (engine, programme, mastering);
+    EXPECT_GT (loudOnly.learned().loss, 0.1) << "the saturation takes a little even from a sine";
+    EXPECT_NEAR (engine.learned().loss, loudOnly.learned().loss, 0.02);
+
+    // Played again as a part heard before: no loudness is learned twice, and the master lands
+    // on the seed.
+    const double in = engine.learned().in;
+    auto again = copyOf (programme);
+    play (engine, again, mastering, true, blockSize, true);
+    EXPECT_EQ (engine.learned().in, in);
+    EXPECT_NEAR (integratedLoudness (again, rate), seedAt (2).lufs, 0.05);
 }

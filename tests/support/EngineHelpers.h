@@ -22,10 +22,11 @@ struct PreparedEngine : Engine
 };
 
 /** Runs audio through the engine in place, in consecutive blocks of blockSize samples. */
-inline void play (Engine& engine, juce::AudioBuffer<float>& audio, const Params& params, bool learn = true, int blockSize = 512)
+inline void play (Engine& engine, juce::AudioBuffer<float>& audio, const Params& params, bool learn = true, int blockSize = 512,
+                  bool heardBefore = false)
 {
     forEachBlock (audio, blockSize, [&] (auto& block)
-                  { engine.process (block, params, learn); });
+                  { engine.process (block, params, learn, heardBefore); });
 }
 
 inline juce::AudioBuffer<float> copyOf (const juce::AudioBuffer<float>& b)

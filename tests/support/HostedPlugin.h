@@ -65,8 +65,23 @@ inline juce::String attributeOfSavedState (juce::AudioPluginInstance& instance, 
     return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
 }
 
+/** A host's transport, playing from where it was put: the position the plug-in is told. */
+struct PlayingTransport : juce::AudioPlayHead
+{
+    std::int64_t timeInSamples = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setIsPlaying (true);
+        position.setTimeInSamples (timeInSamples);
+        return position;
+    }
+};
+
 /** The hosted VST3 after one listening pass over the song at Water 100 %: the second pass from
-    the start, after the reset a host does when playback starts over, in time with the input. */
+    the start, after the reset a host does when playback starts over, in time with the input;
+    the host's transport tells the plug-in where each block plays. */
 inline juce::AudioBuffer<float> hostedMaster (const juce::AudioBuffer<float>& song, int seed, double rate = 48000.0)
 {
     auto plugin = loadBuiltPlugin (rate);
@@ -84,10 +99,19 @@ inline juce::AudioBuffer<float> hostedMaster (const juce::AudioBuffer<float>& so
     EXPECT_EQ (latency, latencySamples (rate));
 
     juce::MidiBuffer midi;
+    PlayingTransport transport;
+    plugin->setPlayHead (&transport);
+    const auto playFromTheStart = [&] (juce::AudioBuffer<float>& audio)
+    {
+        transport.timeInSamples = 0;
+        forEachBlock (audio, 512, [&] (auto& block)
+                      {
+                          plugin->processBlock (block, midi);
+                          transport.timeInSamples += block.getNumSamples(); });
+    };
     juce::AudioBuffer<float> pass;
     pass.makeCopyOf (song);
-    forEachBlock (pass, 512, [&] (auto& block)
-                  { plugin->processBlock (block, midi); });
+    playFromTheStart (pass);
 
     plugin->reset();
     const int channels = song.getNumChannels();
@@ -95,9 +119,9 @@ inline juce::AudioBuffer<float> hostedMaster (const juce::AudioBuffer<float>& so
     pass.clear();
     for (int ch = 0; ch < channels; ++ch)
         pass.copyFrom (ch, 0, song, ch, 0, song.getNumSamples());
-    forEachBlock (pass, 512, [&] (auto& block)
-                  { plugin->processBlock (block, midi); });
+    playFromTheStart (pass);
     plugin->releaseResources();
+    plugin->setPlayHead (nullptr);
 
     juce::AudioBuffer<float> aligned (channels, song.getNumSamples());
     for (int ch = 0; ch < channels; ++ch)

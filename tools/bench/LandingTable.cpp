@@ -47,7 +47,8 @@ double integrated (const juce::AudioBuffer<float>& audio)
 }
 
 /** Plays the track through one engine again and again, learning all the time, as a host plays
-    it in a loop; returns each play's master. */
+    it in a loop (from the second play on, over a part of the timeline heard before); returns
+    each play's master. */
 std::vector<juce::AudioBuffer<float>> playedOver (const juce::AudioBuffer<float>& track, const Params& params, int plays,
                                                   double* highestFirst = nullptr)
 {
@@ -58,7 +59,7 @@ std::vector<juce::AudioBuffer<float>> playedOver (const juce::AudioBuffer<float>
         auto& pass = masters.emplace_back (plenth::test::copyOf (track));
         if (round > 0 || highestFirst == nullptr)
         {
-            plenth::test::play (engine, pass, params, true, blockSize);
+            plenth::test::play (engine, pass, params, true, blockSize, round > 0);
             continue;
         }
         // the first play's master as a meter on the bus reads it, once a second from 5 s on

@@ -195,8 +195,7 @@ namespace
                 listenTo (track, album);
                 track.source.reset(); // opened again for the second pass: no more open files than jobs
             }
-            // the album's whole, not the last seconds heard
-            const Learned learned = album.programmeLearned();
+            const Learned learned = album.learned(); // the album's whole
 
             runInParallel ((int) tracks.size(), jobsToRun (options),
                            [&] (int i)

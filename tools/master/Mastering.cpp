@@ -74,13 +74,14 @@ namespace
         }
     }
 
-    /** Plays frames of the chunk through the engine in a host's blocks. */
+    /** Plays frames of the chunk through the engine in a host's blocks, as the track heard
+        before, in the listening pass. */
     void play (Engine& engine, juce::AudioBuffer<float>& chunk, int frames, const Params& params, bool learn)
     {
         for (int start = 0; start < frames; start += hostBlockSize)
         {
             juce::AudioBuffer<float> block (chunk.getArrayOfWritePointers(), chunk.getNumChannels(), start, std::min (hostBlockSize, frames - start));
-            engine.process (block, params, learn);
+            engine.process (block, params, learn, true);
         }
     }
 

@@ -58,7 +58,8 @@ std::optional<Listening> measure (SampleSource& source, Measuring& measuring, co
 
 /** The second pass: the source's frames from its start again through engine, then the
     engine's latency in silence. What comes out, in time with the input and as long, goes to
-    sink and is measured; with learn the engine goes on learning. The engine must be prepared
+    sink and is measured; with learn the engine goes on learning what its stages take (the
+    track's loudness was learned by the listening pass). The engine must be prepared
     again, as a host restarts a plug-in. */
 bool masterInto (SampleSource& source, std::int64_t frames, Engine& engine, const Settings& settings, bool learn, SampleSink& sink,
                  Measuring& after, const Progress& progress, std::string& error);
