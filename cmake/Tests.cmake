@@ -46,7 +46,7 @@ if(PLENTH_PLUGIN)
     # VST3 hosting is switched on here only).
     plenth_add_test_suite(plenth_plugin_tests LABEL processor
         SOURCES tests/Processor/main.cpp tests/Processor/ProcessorTest.cpp tests/Processor/MatchTest.cpp tests/Processor/SavedStateTest.cpp
-                tests/Processor/StateReaderTest.cpp
+                tests/Processor/StateReaderTest.cpp tests/Processor/PlayedTimelineTest.cpp
                 tests/Processor/Vst3HostTest.cpp tests/Theme/ThemeTest.cpp tests/Widgets/WidgetsTest.cpp
                 tests/Widgets/LookPictureTest.cpp tests/GardenView/GardenModelTest.cpp
                 tests/GardenView/GardenCanTest.cpp tests/GardenView/GardenPictureTest.cpp
@@ -81,6 +81,7 @@ if(PLENTH_PLUGIN)
     if(TARGET plenth-master)
         plenth_add_test_suite(plenth_tool_tests LABEL tools
             SOURCES tests/Processor/main.cpp tests/Tools/MasterTest.cpp tests/Tools/MasterFilesTest.cpp tests/Tools/MasterSafetyTest.cpp
+                    tests/Tools/LandingTest.cpp
                     tests/Tools/MeasuringTest.cpp tests/Tools/PlanTest.cpp tests/Tools/ProgressTest.cpp
             LIBRARIES plenth_plot plenth_juce_gui plenth_signals plenth_test_support PkgConfig::EBUR128
             DEFINITIONS ${plenth_test_paths} "PLENTH_MASTER=\"$<TARGET_FILE:plenth-master>\""

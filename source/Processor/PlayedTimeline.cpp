@@ -29,12 +29,19 @@ void PlayedTimeline::markPlayed (std::int64_t slot) noexcept
         played[(size_t) (slot / 64)] |= std::uint64_t { 1 } << (slot % 64);
 }
 
-bool PlayedTimeline::play (std::int64_t start, int length, double rate) noexcept
+void PlayedTimeline::setRate (double sampleRate) noexcept
 {
-    if (! (rate > 0.0) || length < 1)
+    const double length = sampleRate > 0.0 ? slotSeconds * sampleRate : 0.0;
+    if (length != slotLength)
+        clear();
+    slotLength = length;
+}
+
+bool PlayedTimeline::play (std::int64_t start, int length) noexcept
+{
+    if (! (slotLength > 0.0) || length < 1)
         return false;
-    const double slotLength = slotSeconds * rate;
-    const auto slotOf = [slotLength] (std::int64_t sample)
+    const auto slotOf = [this] (std::int64_t sample)
     { return (std::int64_t) std::floor ((double) sample / slotLength); };
 
     if (start != runEnd)

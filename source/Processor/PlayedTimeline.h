@@ -24,9 +24,12 @@ public:
 
     /** Forgets everything played. */
     void clear() noexcept;
-    /** Takes a block that plays from sample start of the timeline for length samples at rate:
-        true if its start had played through before. */
-    bool play (std::int64_t start, int length, double rate) noexcept;
+    /** The timeline's samples at this rate from now on: at another rate than before, what was
+        played is forgotten, since its positions no longer say where it was. */
+    void setRate (double sampleRate) noexcept;
+    /** Takes a block that plays from sample start of the timeline for length samples: true if
+        its start had played through before. */
+    bool play (std::int64_t start, int length) noexcept;
     /** The host stopped or gave no position: the next block starts a new run. */
     void interrupt() noexcept { runEnd = -1; }
 
@@ -35,6 +38,7 @@ private:
     void markPlayed (std::int64_t slot) noexcept;
 
     std::vector<std::uint64_t> played;
+    double slotLength = 0.0;                 // in samples; 0 before a rate is set
     std::int64_t runStart = -1, runEnd = -1; // the unbroken run of the blocks taken, in samples
 };
 

@@ -60,6 +60,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
 {
     const auto* output = getBus (false, 0);
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, output != nullptr ? output->getNumberOfChannels() : 0);
+    timeline.setRate (sampleRate);
 
     // A state loaded since the last preparation wins over what the engine knew.
     Learned loaded;
@@ -128,7 +129,7 @@ bool Processor::isPlayedAgain (int numSamples) noexcept
         timeline.interrupt();
         return false;
     }
-    return timeline.play (*time, numSamples, getSampleRate());
+    return timeline.play (*time, numSamples);
 }
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Processor/Processor.h"
 #include "support/BusLayouts.h"
+#include "support/PlayingTransport.h"
 #include "support/ProcessorHelpers.h"
 #include "support/RealtimeGuard.h"
 #include "support/Signals.h"
@@ -225,9 +226,43 @@ TEST (Processor, AStateLoadedWhileStoppedIsRestoredOnceByTheNextPrepare)
     EXPECT_NEAR (p.engine.learned().seconds, 31.0, 1e-9);
 }
 
+TEST (Processor, APartOfTheTimelinePlayedAgainTeachesNoLoudnessUntilANewTrack)
+{
+    Processor p;
+    PlayingTransport transport;
+    p.setPlayHead (&transport);
+    p.prepareToPlay (48000.0, 512);
+    const auto playFromTheStart = [&] (juce::AudioBuffer<float> audio)
+    {
+        juce::MidiBuffer midi;
+        transport.timeInSamples = 0;
+        forEachBlock (audio, 512, [&] (auto& block)
+                      {
+                          p.processBlock (block, midi);
+                          transport.timeInSamples += block.getNumSamples(); });
+    };
+    const auto louder = sine (2, 2.0, 48000.0, 1000.0, 0.4);
+
+    playFromTheStart (song (2.0));
+    const double learnedFirst = p.engine.learned().in;
+    ASSERT_GT (learnedFirst, lowestValidLoudness);
+    playFromTheStart (louder);
+    EXPECT_EQ (p.engine.learned().in, learnedFirst) << "played again: its loudness was learned the first time";
+
+    p.forget(); // "NEW TRACK"
+    playFromTheStart (louder);
+    EXPECT_NEAR (p.engine.learned().in, learnedFirst + 12.0, 0.1) << "a new track over the same timeline is learned";
+
+    p.setPlayHead (nullptr); // a host that tells no position: every block is learned
+    play (p, song (2.0));
+    EXPECT_LT (p.engine.learned().in, learnedFirst + 11.0);
+}
+
 TEST (Processor, ProcessBlockNeitherAllocatesNorLocks)
 {
     Processor p;
+    PlayingTransport transport; // the timeline is asked and marked on the audio thread too
+    p.setPlayHead (&transport);
     p.prepareToPlay (48000.0, 512);
     auto audio = noise (2, 0.5, 48000.0, 0.5, 3);
     const int sizes[] = { 1, 33, 512, 2048, 100, 4096 }; // some longer than announced
@@ -240,6 +275,7 @@ TEST (Processor, ProcessBlockNeitherAllocatesNorLocks)
     {
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, 0, sizes[call % 6]);
         p.processBlock (block, midi);
+        transport.timeInSamples = call % 1500 == 1499 ? 0 : transport.timeInSamples + block.getNumSamples(); // a loop
         if (call == 1000)
             p.forget();
         if (call % 500 == 250) // as a host sets a parameter on the audio thread

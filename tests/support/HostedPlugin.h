@@ -2,8 +2,10 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Engine/Controls.h"
 #include "Engine/DelayLine.h"
 #include "MessageLoop.h"
+#include "PlayingTransport.h"
 #include "Signals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -65,31 +67,17 @@ inline juce::String attributeOfSavedState (juce::AudioPluginInstance& instance, 
     return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
 }
 
-/** A host's transport, playing from where it was put: the position the plug-in is told. */
-struct PlayingTransport : juce::AudioPlayHead
-{
-    std::int64_t timeInSamples = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo position;
-        position.setIsPlaying (true);
-        position.setTimeInSamples (timeInSamples);
-        return position;
-    }
-};
-
-/** The hosted VST3 after one listening pass over the song at Water 100 %: the second pass from
+/** The hosted VST3 after one listening pass over the song at a Water (100 % unless said): the second pass from
     the start, after the reset a host does when playback starts over, in time with the input;
     the host's transport tells the plug-in where each block plays. */
-inline juce::AudioBuffer<float> hostedMaster (const juce::AudioBuffer<float>& song, int seed, double rate = 48000.0)
+inline juce::AudioBuffer<float> hostedMaster (const juce::AudioBuffer<float>& song, int seed, double rate = 48000.0, float waterPercent = 100.0f)
 {
     auto plugin = loadBuiltPlugin (rate);
     EXPECT_NE (plugin, nullptr);
     if (plugin == nullptr)
         return {};
     const auto& parameters = plugin->getParameters();
-    parameters[0]->setValueNotifyingHost (100.0f / 130.0f); // Water 100 %
+    parameters[0]->setValueNotifyingHost (waterPercent / (float) controls::water.high); // Water from 0 %
     parameters[1]->setValueNotifyingHost ((float) seed / 2.0f);
     plugin->prepareToPlay (rate, 512);
     // the plug-in announces its latency once active; the host hears of it on its message thread
