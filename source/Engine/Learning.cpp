@@ -110,7 +110,7 @@ void Engine::measureLoss() noexcept
         return;
 
     const double gainedLufs = inputLufs + 10.0 * std::log10 (windowGainPower);
-    lossCurve.add (gainedLufs - chunkTargetLufs, gainedLufs - wetLufs, { waterSmooth, overSmooth, sunOfChunk }, learning.seconds,
+    lossCurve.add (gainedLufs - chunkTargetLufs, gainedLufs - wetLufs, { waterSmooth, overSmooth, sunOfChunk, chunkTargetLufs }, learning.seconds,
                    voicing::lossMemorySeconds);
     lossSeconds += voicing::lossBlockSeconds;
 

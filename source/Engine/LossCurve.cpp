@@ -21,9 +21,9 @@ void LossCurve::add (double levelLu, double lossDb, const Settings& settings, do
     // Once the stages are set otherwise, each level takes the first measurement at the new
     // settings almost whole; a level not heard since keeps what it had, the best guess there is.
     constexpr float settingsStep = 0.01f;
-    constexpr double keptAcrossSettings = 0.01;
+    constexpr double targetStepLu = 0.5, keptAcrossSettings = 0.01;
     if (std::abs (settings.water - heardAt.water) > settingsStep || std::abs (settings.over - heardAt.over) > settingsStep
-        || std::abs (settings.sun - heardAt.sun) > settingsStep)
+        || std::abs (settings.sun - heardAt.sun) > settingsStep || std::abs (settings.targetLufs - heardAt.targetLufs) > targetStepLu)
     {
         for (int i = 0; i < bins; ++i)
         {

@@ -21,10 +21,13 @@ public:
     static constexpr double binWidthLu = 1.0;
     static constexpr int bins = (int) ((highestLu - lowestLu) / binWidthLu);
 
-    /** What the stages' loss depends on besides the level: the smoothed Water, over-watering and Sun. */
+    /** What the stages' loss depends on besides the level over the target: the smoothed Water,
+        over-watering and Sun, and the target itself (the saturation and the limiter take by
+        the level in the signal, not over the target). */
     struct Settings
     {
         float water = 0.0f, over = 0.0f, sun = 0.0f;
+        double targetLufs = NoLoudness;
     };
 
     void clear() noexcept;

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Engine/Engine.h"
 #include "support/EngineHelpers.h"
+#include "support/SyntheticSong.h"
 
 #include <gtest/gtest.h>
 
@@ -164,4 +165,32 @@ TEST (Learning, TheLossIsWhatTheStagesTakeFromTheWholeProgrammeAtTheMakeUpThatLa
     play (engine, again, mastering, true, blockSize, true);
     EXPECT_EQ (engine.learned().in, in);
     EXPECT_NEAR (integratedLoudness (again, rate), seedAt (2).lufs, 0.05);
+}
+
+TEST (Learning, WhatTheStagesTookAtOtherSettingsGivesWayAtOnce)
+{
+    // Heard at one setting, then played again at Water 100 % at another: the stages take more or
+    // less there (the ratio and the saturation follow Water; the saturation and the limiter see
+    // the seed's loudness), and what they took before must not hold the master off the seed.
+    const auto song = syntheticSong (rate, 30.0);
+    const struct
+    {
+        const char* what;
+        Params heard, then;
+    } cases[] = { { "Water 50 %, then 100 %", { 0.5f, 1, 0.0f, true }, { 1.0f, 1, 0.0f, true } },
+                  { "Streaming, then Club", { 1.0f, 0, 0.0f, true }, { 1.0f, 2, 0.0f, true } },
+                  { "Club, then Streaming", { 1.0f, 2, 0.0f, true }, { 1.0f, 0, 0.0f, true } } };
+    for (const auto& c : cases)
+    {
+        PreparedEngine engine (rate, blockSize);
+        auto first = copyOf (song);
+        play (engine, first, c.heard, true, blockSize);
+        juce::AudioBuffer<float> again;
+        for (int round = 0; round < 2; ++round)
+        {
+            again = copyOf (song);
+            play (engine, again, c.then, true, blockSize, true);
+        }
+        EXPECT_NEAR (integratedLoudness (again, rate), seedAt (c.then.seed).lufs, 0.3) << c.what;
+    }
 }
