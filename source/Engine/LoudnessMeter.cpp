@@ -62,6 +62,8 @@ void LoudnessMeter::reset() noexcept
     blockCount = 0;
     std::fill (std::begin (histogramEnergy), std::end (histogramEnergy), 0.0);
     std::fill (std::begin (histogramCount), std::end (histogramCount), 0);
+    firstFilledBin = histogramBins;
+    lastFilledBin = -1;
     integratedCache = NoLoudness;
     isIntegratedCurrent = true;
 }
@@ -176,6 +178,8 @@ void LoudnessMeter::finishBlock() noexcept
         const int bin = std::clamp ((int) ((lufs - absoluteGateLufs) / binWidthLu), 0, histogramBins - 1);
         histogramEnergy[bin] += power;
         histogramCount[bin] += 1;
+        firstFilledBin = std::min (firstFilledBin, bin);
+        lastFilledBin = std::max (lastFilledBin, bin);
         isIntegratedCurrent = false;
     }
 }
@@ -206,6 +210,8 @@ void LoudnessMeter::includeBlocksOf (const LoudnessMeter& other) noexcept
         histogramEnergy[i] += other.histogramEnergy[i];
         histogramCount[i] += other.histogramCount[i];
     }
+    firstFilledBin = std::min (firstFilledBin, other.firstFilledBin);
+    lastFilledBin = std::max (lastFilledBin, other.lastFilledBin);
     isIntegratedCurrent = false;
 }
 

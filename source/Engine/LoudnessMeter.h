@@ -95,6 +95,7 @@ private:
     bool countsBlocks = true;
     double histogramEnergy[histogramBins] {};
     std::int32_t histogramCount[histogramBins] {};
+    int firstFilledBin = histogramBins, lastFilledBin = -1; // the bins outside hold nothing
 
     // the gated loudness changes only when a block enters the histogram
     mutable double integratedCache = NoLoudness;
@@ -111,7 +112,7 @@ double LoudnessMeter::integratedShifted (Shift&& shiftLu) const noexcept
     double movedCentre[histogramBins], movedEnergy[histogramBins];
     double energy = 0.0;
     std::int64_t count = 0;
-    for (int i = 0; i < histogramBins; ++i)
+    for (int i = firstFilledBin; i <= lastFilledBin; ++i)
     {
         movedCentre[i] = NoLoudness;
         if (histogramCount[i] == 0)
@@ -120,7 +121,7 @@ double LoudnessMeter::integratedShifted (Shift&& shiftLu) const noexcept
         if (centre + shift <= absoluteGateLufs)
             continue;
         movedCentre[i] = centre + shift;
-        movedEnergy[i] = histogramEnergy[i] * dbToPower (shift);
+        movedEnergy[i] = shift == 0.0 ? histogramEnergy[i] : histogramEnergy[i] * dbToPower (shift); // integrated() moves nothing
         energy += movedEnergy[i];
         count += histogramCount[i];
     }
@@ -130,7 +131,7 @@ double LoudnessMeter::integratedShifted (Shift&& shiftLu) const noexcept
     const double gate = 10.0 * std::log10 (energy / (double) count) + loudnessOffsetLu + relativeGateLu;
     double gatedEnergy = 0.0;
     std::int64_t gatedCount = 0;
-    for (int i = 0; i < histogramBins; ++i)
+    for (int i = firstFilledBin; i <= lastFilledBin; ++i)
         if (movedCentre[i] > gate)
         {
             gatedEnergy += movedEnergy[i];
