@@ -17,28 +17,33 @@ void LossCurve::add (double levelLu, double lossDb, const Settings& settings, do
 {
     if (! (std::isfinite (levelLu) && std::isfinite (lossDb)))
         return;
-
-    // Once the stages are set otherwise, each level takes the first measurement at the new
-    // settings almost whole; a level not heard since keeps what it had, the best guess there is.
-    constexpr float settingsStep = 0.01f;
-    constexpr double targetStepLu = 0.5, keptAcrossSettings = 0.01;
-    if (std::abs (settings.water - heardAt.water) > settingsStep || std::abs (settings.over - heardAt.over) > settingsStep
-        || std::abs (settings.sun - heardAt.sun) > settingsStep || std::abs (settings.targetLufs - heardAt.targetLufs) > targetStepLu)
-    {
-        for (int i = 0; i < bins; ++i)
-        {
-            ratioSum[i] *= keptAcrossSettings;
-            weight[i] *= keptAcrossSettings;
-        }
-        heardAt = settings;
-    }
+    forgetOtherSettings (settings);
     const int bin = std::clamp ((int) std::floor ((levelLu - lowestLu) / binWidthLu), 0, bins - 1);
     const double kept = std::exp (-std::max (heardSeconds - lastHeard[bin], 0.0) / memorySeconds);
     ratioSum[bin] = ratioSum[bin] * kept + dbToPower (-lossDb);
     weight[bin] = weight[bin] * kept + 1.0;
     lastHeard[bin] = heardSeconds;
-    hasHeard = true;
     updateTable();
+}
+
+void LossCurve::forgetOtherSettings (const Settings& settings) noexcept
+{
+    // Each level then takes its next measurement almost whole; a level not heard again keeps
+    // what it had, the best guess there is. The target's step is coarse because below 100 %
+    // the target follows the loudness learned, which moves while a track is first heard.
+    constexpr float settingsStep = 0.01f;
+    constexpr double targetStepLu = 0.5, keptAcrossSettings = 0.01;
+    const bool isOtherwise = std::abs (settings.water - heardAt.water) > settingsStep || std::abs (settings.over - heardAt.over) > settingsStep
+                             || std::abs (settings.sun - heardAt.sun) > settingsStep
+                             || std::abs (settings.targetLufs - heardAt.targetLufs) > targetStepLu;
+    if (! isOtherwise)
+        return;
+    for (int i = 0; i < bins; ++i)
+    {
+        ratioSum[i] *= keptAcrossSettings;
+        weight[i] *= keptAcrossSettings;
+    }
+    heardAt = settings;
 }
 
 void LossCurve::updateTable() noexcept

@@ -35,12 +35,13 @@ public:
         heardSeconds into the programme, with the stages set as settings; each level remembers
         what it heard for memorySeconds, and what it heard at other settings hardly at all. */
     void add (double levelLu, double lossDb, const Settings& settings, double heardSeconds, double memorySeconds) noexcept;
-    bool isEmpty() const noexcept { return ! hasHeard; }
     /** The loss of a passage that comes to the stages levelLu over the target, dB: interpolated
         between the levels heard, held beyond the quietest and the loudest. */
     double lossAt (double levelLu) const noexcept;
 
 private:
+    /** Keeps 1 % of what each level learned, if the stages are now set otherwise. */
+    void forgetOtherSettings (const Settings& settings) noexcept;
     void updateTable() noexcept;
 
     double ratioSum[bins] {}; // the power ratio kept, after over before, times its weight
@@ -48,7 +49,6 @@ private:
     double lastHeard[bins] {};
     double table[bins] {}; // every bin's loss in dB, filled in between and beyond the bins heard
     Settings heardAt;
-    bool hasHeard = false;
 };
 
 /** The make-up gain in dB, within the gain's range, at which the programme whose blocks heard
