@@ -23,6 +23,7 @@ void LossCurve::add (double levelLu, double lossDb, const Settings& settings, do
     ratioSum[bin] = ratioSum[bin] * kept + dbToPower (-lossDb);
     weight[bin] = weight[bin] * kept + 1.0;
     lastHeard[bin] = heardSeconds;
+    heardLossDb[bin] = -10.0 * std::log10 (ratioSum[bin] / weight[bin]);
     updateTable();
 }
 
@@ -40,7 +41,7 @@ void LossCurve::forgetOtherSettings (const Settings& settings) noexcept
         return;
     for (int i = 0; i < bins; ++i)
     {
-        ratioSum[i] *= keptAcrossSettings;
+        ratioSum[i] *= keptAcrossSettings; // the ratio, and so the table, stays as it was
         weight[i] *= keptAcrossSettings;
     }
     heardAt = settings;
@@ -54,7 +55,7 @@ void LossCurve::updateTable() noexcept
     {
         if (! (weight[i] > 0.0))
             continue;
-        table[i] = -10.0 * std::log10 (ratioSum[i] / weight[i]);
+        table[i] = heardLossDb[i];
         if (previous < 0)
             std::fill (table, table + i, table[i]);
         else

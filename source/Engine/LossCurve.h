@@ -47,7 +47,8 @@ private:
     double ratioSum[bins] {}; // the power ratio kept, after over before, times its weight
     double weight[bins] {};
     double lastHeard[bins] {};
-    double table[bins] {}; // every bin's loss in dB, filled in between and beyond the bins heard
+    double heardLossDb[bins] {}; // each heard bin's own loss: its ratio, which forgetting keeps
+    double table[bins] {};       // every bin's loss in dB, filled in between and beyond the bins heard
     Settings heardAt;
 };
 
