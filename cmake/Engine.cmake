@@ -18,6 +18,7 @@ set(PLENTH_ENGINE_SOURCES
     source/Engine/TruePeakLimiter.cpp source/Engine/TruePeakLimiter.h
     source/Engine/LossCurve.cpp source/Engine/LossCurve.h
     source/Engine/Learning.cpp
+    source/Engine/FirstHearing.cpp
     source/Engine/Matching.cpp
     source/Engine/Engine.cpp source/Engine/Engine.h)
 

@@ -3,6 +3,7 @@
 #include "Engine.h"
 #include "DamagedSamples.h"
 #include "DelayLine.h"
+#include "VectorMaths.h"
 #include "Voicing.h"
 
 #include <algorithm>
@@ -22,10 +23,12 @@ Engine::Engine()
 
 void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
 {
-    const LoudnessMeter heard = learnMeter; // configuring clears the meters' blocks
+    // configuring clears the meters' blocks
+    const LoudnessMeter heard = learnMeter, held = heldMeter;
     configure (newSampleRate, maxBlockSize, numChannels);
     reset();
     learnMeter.includeBlocksOf (heard);
+    heldMeter.includeBlocksOf (held);
     truePeakMeter.clearHold();
     restoreJump = true;
     publish();
@@ -34,12 +37,14 @@ void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
 void Engine::continueIn (double newSampleRate, int maxBlockSize, int numChannels)
 {
     // configuring clears the meters' blocks and the make-up followed over them
-    const LoudnessMeter heard = learnMeter, wet = wetMeter;
+    const LoudnessMeter heard = learnMeter, wet = wetMeter, held = heldMeter;
     const auto followedGain = std::make_tuple (blocksLearned, blocksInStep, gainPowerSum, gainSamples);
     configure (newSampleRate, maxBlockSize, numChannels);
     reset();
     learnMeter.continueFrom (heard);
     wetMeter.continueFrom (wet);
+    heldMeter.continueFrom (held);
+    blocksHeld = wetMeter.blocksMeasured();
     std::tie (blocksLearned, blocksInStep, gainPowerSum, gainSamples) = followedGain;
     publish();
 }
@@ -70,10 +75,10 @@ void Engine::configure (double newSampleRate, int maxBlockSize, int numChannels)
     mixOfSample.assign ((size_t) chunkLength(), 0.0f);
     lanes = widestLanes();
 
-    for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter })
+    for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter, &heldMeter })
         meter->prepare (sampleRate, channels);
-    blocksLearned = blocksInStep = 0; // the meters count their blocks afresh
-    gainPowerSum = gainSamples = 0.0;
+    blocksLearned = blocksInStep = blocksHeld = 0; // the meters count their blocks afresh
+    gainPowerSum = gainSamples = holdPowerSum = holdSamples = 0.0;
 
     columnHop = std::max ((int) std::lround (voicing::columnSeconds * sampleRate), 1);
 }
@@ -89,6 +94,9 @@ void Engine::reset() noexcept
     dryIndex = 0;
     columnInputPeak = columnOutputPeak = 0.0f;
     columnCount = 0;
+    holdDb = 0.0;
+    holdGain = holdGainTarget = 1.0f;
+    wetWeighting = 1.0;
     isStreamStart = true;
 }
 
@@ -148,6 +156,8 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn,
         inputMeter.process (input, chunk.used, chunk.length);
 
     const bool isFirstChunk = isStreamStart;
+    const bool learnsFirstHearing = learn && ! heardBefore && ! params.bypassed;
+    holdOfChunk = ! learnsFirstHearing ? Hold::letsGo : (active ? Hold::follows : Hold::stays);
     isMatching = (params.match || matchDb != 0.0) && ! params.bypassed;
     updateControls (chunk, params);
     runChain (chunk, params); // the buffer now holds the output, scratch the wet signal
@@ -167,6 +177,8 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn,
             measureLoss();
     }
 
+    if (active)
+        followHeldMaster (chunk);
     truePeakMeter.process (input, chunk.used, chunk.length);
     applyMatch (chunk, params, isFirstChunk);
     publish();
@@ -177,12 +189,10 @@ bool Engine::isActive (const Chunk& chunk, bool learn) const noexcept
     if (! learn)
         return false;
 
-    const float* input[2] = { chunk.ch0, chunk.ch1 };
-    double sumOfSquares = 0.0;
-    for (int ch = 0; ch < chunk.used; ++ch)
-        for (int i = 0; i < chunk.length; ++i)
-            sumOfSquares += (double) input[ch][i] * input[ch][i];
-    return sumOfSquares / ((double) chunk.used * chunk.length) > voicing::activityThreshold;
+    // a mono chunk's one channel counts as both
+    const float* second = chunk.used > 1 ? chunk.ch1 : chunk.ch0;
+    const double meanSquare = sumOfSquares (chunk.ch0, second, chunk.length) / (2.0 * chunk.length);
+    return meanSquare > voicing::activityThreshold;
 }
 
 void Engine::updateControls (const Chunk& chunk, const Params& params) noexcept
@@ -246,6 +256,7 @@ void Engine::runChain (const Chunk& chunk, const Params& params) noexcept
     float* wet1 = scratch.getWritePointer (1);
     shapeWet (chunk, wet0, wet1);
     limiter.process (wet0, wet1, chunk.length);
+    holdFirstHearing (chunk, wet0, wet1);
     mixOutput (chunk, params, wet0, wet1);
 }
 
@@ -293,6 +304,9 @@ void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* w
     // copy back variables
     float m = mix, inPeak = columnInputPeak, outPeak = columnOutputPeak;
     int ring = dryIndex;
+    // the hold glides as fast as the limiter takes hold
+    const int holdGlide = std::min (chunk.length, lookahead);
+    const float hold0 = holdGain, holdStep = (holdGainTarget - holdGain) / (float) holdGlide;
 
     for (int i = 0; i < chunk.length; ++i)
     {
@@ -311,10 +325,13 @@ void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* w
         // At mix 0, and while the host bypasses, the output is the delayed input itself, bit
         // for bit: in time with the master, so a bypass switch never jumps. At mix 1 it is the
         // limited signal itself, which the crossfade's rounding could push past the ceiling.
+        // The hold only ever turns the master down, so it stays under the ceiling too.
         const bool isDry = m == 0.0f || isBypassed;
         const bool isWet = m == 1.0f;
-        const float out0 = isDry ? d0 : (isWet ? wet0[i] : d0 + (wet0[i] - d0) * m);
-        const float out1 = isDry ? d1 : (isWet ? wet1[i] : d1 + (wet1[i] - d1) * m);
+        const float hold = i < holdGlide ? std::min (hold0 + holdStep * (float) (i + 1), 1.0f) : holdGainTarget;
+        const float w0 = wet0[i] * hold, w1 = wet1[i] * hold;
+        const float out0 = isDry ? d0 : (isWet ? w0 : d0 + (w0 - d0) * m);
+        const float out1 = isDry ? d1 : (isWet ? w1 : d1 + (w1 - d1) * m);
         chunk.ch0[i] = out0;
         if (isStereo)
             chunk.ch1[i] = out1;
@@ -336,6 +353,7 @@ void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* w
     }
 
     mix = m;
+    holdGain = holdGainTarget;
     dryIndex = ring;
     columnInputPeak = inPeak;
     columnOutputPeak = outPeak;

@@ -73,6 +73,8 @@ public:
     int chunkLength() const noexcept { return scratch.getNumSamples() / 2; }
     /** Make-up gain in dB after the slew limit. */
     double makeUpGainDb() const noexcept { return gainDb; }
+    /** How far the master is held down while a part is heard for the first time, dB (0 or less). */
+    double firstHearingHoldDb() const noexcept { return holdDb; }
     float saturationAmount() const noexcept { return saturation; }
     /** How far Match turns the louder side down, in dB: After if positive, Before if negative. */
     double matchOffsetDb() const noexcept { return matchDb; }
@@ -113,6 +115,18 @@ private:
     /** Learns what the stages took from the 400 ms just measured, and the loss at the make-up
         that lands the programme heard. */
     void measureLoss() noexcept;
+    enum class Hold
+    {
+        follows, // a part heard for the first time, learned
+        stays,   // too quiet to learn from
+        letsGo   // heard before, not learned or bypassed
+    };
+    /** Sets how far the chunk's master is held down while a part is heard for the first time,
+        so that the master's loudness so far does not pass its aim on the way there. */
+    void holdFirstHearing (const Chunk& chunk, const float* wet0, const float* wet1) noexcept;
+    /** Follows the master as held, from the wet signal just measured: how the K-weighting
+        weighs it, and its blocks moved by the hold. */
+    void followHeldMaster (const Chunk& chunk) noexcept;
     /** The loudness After is above Before, in dB, as Match takes it. */
     double masterOverTrackDb (const Params& params) const noexcept;
     /** Turns the louder side of the output down, after everything is measured. */
@@ -167,6 +181,18 @@ private:
     double gainPowerSum = 0.0, gainSamples = 0.0;
     std::int64_t blocksLearned = 0;
     int blocksInStep = 0; // consecutive blocks whose make-up is known
+
+    // the hold on a first hearing: each chunk's gain glides from holdGain to holdGainTarget
+    Hold holdOfChunk = Hold::letsGo;
+    double holdDb = 0.0;
+    float holdGain = 1.0f, holdGainTarget = 1.0f;
+    double wetEnergy = 0.0;    // the chunk's wet signal, unweighted sum of squares
+    double wetWeighting = 1.0; // the K-weighted energy of the wet signal for each unweighted
+    // the master as held, whichever side Listen plays: the wet meter's blocks moved by the
+    // hold's mean power over each
+    LoudnessMeter heldMeter;
+    double holdPowerSum = 0.0, holdSamples = 0.0;
+    std::int64_t blocksHeld = 0;
 
     // Match
     double matchDb = 0.0;                                // the turn-down heard: After's if positive, Before's if negative

@@ -21,13 +21,14 @@ void Engine::clearLearning() noexcept
 {
     learning = {};
     restored = {};
-    for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter })
+    for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter, &heldMeter })
         meter->reset();
     truePeakMeter.clearHold();
     lossCurve.clear();
     lossSeconds = gainPowerSum = gainSamples = 0.0;
     std::fill (std::begin (blockGainPower), std::end (blockGainPower), 0.0);
-    blocksLearned = blocksInStep = 0;
+    blocksLearned = blocksInStep = blocksHeld = 0;
+    holdPowerSum = holdSamples = 0.0;
 }
 
 void Engine::forget() noexcept

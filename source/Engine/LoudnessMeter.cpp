@@ -7,14 +7,6 @@
 
 namespace plenth
 {
-namespace
-{
-    double powerToLufs (double power) noexcept
-    {
-        return power > 0.0 ? 10.0 * std::log10 (power) + LoudnessMeter::loudnessOffsetLu : NoLoudness;
-    }
-} // namespace
-
 void LoudnessMeter::prepare (double sampleRate, int numChannels) noexcept
 {
     // K-weighting after BS.1770-4, derived from the analogue prototype at the real rate
@@ -64,7 +56,7 @@ void LoudnessMeter::reset() noexcept
     std::fill (std::begin (histogramCount), std::end (histogramCount), 0);
     firstFilledBin = histogramBins;
     lastFilledBin = -1;
-    integratedCache = NoLoudness;
+    gatedCache = {};
     isIntegratedCurrent = true;
 }
 
@@ -84,6 +76,7 @@ struct LoudnessMeter::Run
         StereoBiquad shelf, highPass;
         double sum;
         int inBlock;
+        double startSum, finishedSums = 0.0;
     };
 
     Run (LoudnessMeter* const (&meters)[numMeters], const float* const* const (&data)[numMeters], int numChannels) noexcept
@@ -93,7 +86,7 @@ struct LoudnessMeter::Run
             LoudnessMeter& meter = *meters[m];
             const int used = std::min (numChannels, meter.channels);
             feeds[m] = { &meter, used > 0 ? data[m][0] : nullptr, used > 1 ? data[m][1] : nullptr,
-                         meter.shelf, meter.highPass, meter.blockSum, meter.samplesInBlock };
+                         meter.shelf, meter.highPass, meter.blockSum, meter.samplesInBlock, meter.blockSum };
         }
     }
 
@@ -108,6 +101,7 @@ struct LoudnessMeter::Run
 
             if (++f.inBlock == f.meter->blockLength)
             {
+                f.finishedSums += f.sum;
                 f.meter->blockSum = f.sum;
                 f.meter->finishBlock();
                 f.sum = 0.0;
@@ -124,6 +118,7 @@ struct LoudnessMeter::Run
             f.meter->highPass = f.highPass;
             f.meter->blockSum = f.sum;
             f.meter->samplesInBlock = f.inBlock;
+            f.meter->lastFeedEnergy = f.finishedSums + f.sum - f.startSum;
         }
     }
 
@@ -192,15 +187,36 @@ double LoudnessMeter::meanOfNewest (int count) const noexcept
     return sum / count;
 }
 
-double LoudnessMeter::integrated() const noexcept
+const LoudnessMeter::Gated& LoudnessMeter::gated() const noexcept
 {
     if (! isIntegratedCurrent)
     {
-        integratedCache = integratedShifted ([] (double)
-                                             { return 0.0; });
+        gatedCache = gatedShifted ([] (double)
+                                   { return 0.0; });
         isIntegratedCurrent = true;
     }
-    return integratedCache;
+    return gatedCache;
+}
+
+double LoudnessMeter::integrated() const noexcept
+{
+    return toLufs (gated());
+}
+
+double LoudnessMeter::loudestBlockUnder (double capLufs) const noexcept
+{
+    // The blocks within 10 LU of the cap: at an integrated loudness near the cap, the relative
+    // gate leaves out no more than those under them (the quiet intro a loud part follows).
+    const int lowest = std::max ((int) std::ceil ((capLufs + relativeGateLu - absoluteGateLufs) / binWidthLu), firstFilledBin);
+    double energy = 0.0;
+    std::int64_t count = 0;
+    for (int i = lowest; i <= lastFilledBin; ++i)
+    {
+        energy += histogramEnergy[i];
+        count += histogramCount[i];
+    }
+    // (energy + block) / (count + 1) at the cap's power
+    return powerToLufs (lufsToPower (capLufs) * (double) (count + 1) - energy);
 }
 
 void LoudnessMeter::includeBlocksOf (const LoudnessMeter& other) noexcept
@@ -232,6 +248,21 @@ double LoudnessMeter::shortTerm() const noexcept
 double LoudnessMeter::momentary() const noexcept
 {
     return blocksFilled < 4 ? NoLoudness : powerToLufs (meanOfNewest (4));
+}
+
+LoudnessMeter::Window LoudnessMeter::latestWindow() const noexcept
+{
+    const int complete = std::min (blocksFilled, 3);
+    Window w { blockSum, (double) complete * blockLength + samplesInBlock };
+    for (int age = 0; age < complete; ++age)
+        w.energy += blockPower (age) * blockLength;
+    return w;
+}
+
+void LoudnessMeter::addBlock (double meanPower) noexcept
+{
+    blockSum = meanPower * blockLength;
+    finishBlock();
 }
 
 double integratedLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate)

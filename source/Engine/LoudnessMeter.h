@@ -69,6 +69,30 @@ public:
     double shortTerm() const noexcept;
     /** Loudness of the last 4 complete blocks (400 ms), LUFS, or NoLoudness. */
     double momentary() const noexcept;
+    /** The K-weighted energy (the sum of the weighted squares, so energy / samples is a mean
+        power) and the length of a stretch measured. */
+    struct Window
+    {
+        double energy = 0.0;
+        double samples = 0.0;
+    };
+    /** The last 400 ms as far as they are measured: the last three complete blocks and the one
+        in progress. */
+    Window latestWindow() const noexcept;
+    /** The block in progress, as far as it is measured. */
+    Window blockInProgress() const noexcept { return { blockSum, (double) samplesInBlock }; }
+    /** The K-weighted energy of the samples the last process call fed, as a sum of squares. */
+    double energyOfLastFeed() const noexcept { return lastFeedEnergy; }
+    /** The mean power of the complete block age blocks before the newest (0: the newest), of
+        the last three seconds. */
+    double blockPower (int age) const noexcept { return blockRing[(ringIndex - 1 - age + 2 * ringSize) % ringSize]; }
+    /** Measures a 100 ms block of the given mean power as if it had been fed: a meter of what
+        another meter measured, moved by a gain. */
+    void addBlock (double meanPower) noexcept;
+    /** The loudest 400 ms block, LUFS, that could enter the integrated loudness now and leave
+        it at or under capLufs, the relative gate taken as it stands; NoLoudness if the
+        integrated loudness is so far over that no block could. */
+    double loudestBlockUnder (double capLufs) const noexcept;
 
     const BiquadCoefficients& shelfSection() const noexcept { return shelf.coefficients(); }
     const BiquadCoefficients& highPassSection() const noexcept { return highPass.coefficients(); }
@@ -76,6 +100,15 @@ public:
 private:
     template <size_t numMeters>
     struct Run;
+    struct Gated
+    {
+        double energy = 0.0;
+        std::int64_t count = 0;
+    };
+    template <typename Shift>
+    Gated gatedShifted (Shift&& shiftLu) const noexcept;
+    const Gated& gated() const noexcept;
+    static double toLufs (const Gated& g) noexcept;
     void finishBlock() noexcept;
     double meanOfNewest (int count) const noexcept;
 
@@ -93,20 +126,36 @@ private:
     int blocksFilled = 0;
     std::int64_t blockCount = 0;
     bool countsBlocks = true;
+    double lastFeedEnergy = 0.0;
     double histogramEnergy[histogramBins] {};
     std::int32_t histogramCount[histogramBins] {};
     int firstFilledBin = histogramBins, lastFilledBin = -1; // the bins outside hold nothing
 
     // the gated loudness changes only when a block enters the histogram
-    mutable double integratedCache = NoLoudness;
+    mutable Gated gatedCache;
     mutable bool isIntegratedCurrent = true;
 };
 
 /** The power ratio of a level in dB (or of a loudness in LU). */
 inline double dbToPower (double db) noexcept { return std::pow (10.0, db / 10.0); }
+/** A K-weighted mean power as BS.1770 loudness, LUFS, or NoLoudness. */
+inline double powerToLufs (double power) noexcept { return power > 0.0 ? 10.0 * std::log10 (power) + LoudnessMeter::loudnessOffsetLu : NoLoudness; }
+/** The K-weighted mean power of a loudness in LUFS. */
+inline double lufsToPower (double lufs) noexcept { return dbToPower (lufs - LoudnessMeter::loudnessOffsetLu); }
 
 template <typename Shift>
 double LoudnessMeter::integratedShifted (Shift&& shiftLu) const noexcept
+{
+    return toLufs (gatedShifted (shiftLu));
+}
+
+inline double LoudnessMeter::toLufs (const Gated& g) noexcept
+{
+    return g.count == 0 ? NoLoudness : 10.0 * std::log10 (g.energy / (double) g.count) + loudnessOffsetLu;
+}
+
+template <typename Shift>
+LoudnessMeter::Gated LoudnessMeter::gatedShifted (Shift&& shiftLu) const noexcept
 {
     // Each bin is moved, then gated by its centre.
     double movedCentre[histogramBins], movedEnergy[histogramBins];
@@ -126,18 +175,17 @@ double LoudnessMeter::integratedShifted (Shift&& shiftLu) const noexcept
         count += histogramCount[i];
     }
     if (count == 0)
-        return NoLoudness;
+        return {};
 
     const double gate = 10.0 * std::log10 (energy / (double) count) + loudnessOffsetLu + relativeGateLu;
-    double gatedEnergy = 0.0;
-    std::int64_t gatedCount = 0;
+    Gated gated;
     for (int i = firstFilledBin; i <= lastFilledBin; ++i)
         if (movedCentre[i] > gate)
         {
-            gatedEnergy += movedEnergy[i];
-            gatedCount += histogramCount[i];
+            gated.energy += movedEnergy[i];
+            gated.count += histogramCount[i];
         }
-    return gatedCount == 0 ? NoLoudness : 10.0 * std::log10 (gatedEnergy / (double) gatedCount) + loudnessOffsetLu;
+    return gated;
 }
 
 /** Integrated loudness of the whole buffer in LUFS, or NoLoudness. Any thread. */

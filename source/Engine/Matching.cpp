@@ -17,8 +17,9 @@ double Engine::masterOverTrackDb (const Params& params) const noexcept
     if (! (params.match && learning.in > lowestValidLoudness))
         return 0.0;
     // The loss is what the stages take from the whole programme at the make-up that lands it:
-    // the master stands above the track by the make-up less that loss.
-    return gainDb - learning.loss;
+    // the master stands above the track by the make-up less that loss, and less the hold of a
+    // first hearing.
+    return gainDb - learning.loss + holdDb;
 }
 
 void Engine::applyMatch (const Chunk& chunk, const Params& params, bool isFirstChunk) noexcept

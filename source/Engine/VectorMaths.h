@@ -90,4 +90,25 @@ template <typename Double>
     otherwise 2. */
 int widestLanes() noexcept;
 
+/** The sum of the squares of n samples of two channels, in doubles, without each addition
+    waiting for the one before. */
+inline double sumOfSquares (const float* left, const float* right, int n) noexcept
+{
+    Double2 even {}, odd {};
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        const Double2 a { left[i], right[i] }, b { left[i + 1], right[i + 1] };
+        even += a * a;
+        odd += b * b;
+    }
+    if (i < n)
+    {
+        const Double2 a { left[i], right[i] };
+        even += a * a;
+    }
+    const Double2 sum = even + odd;
+    return sum[0] + sum[1];
+}
+
 } // namespace plenth

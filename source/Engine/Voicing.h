@@ -35,6 +35,10 @@ constexpr double lossBlockSeconds = 0.1;     // one loss measurement for each 10
 constexpr double lossSettleSeconds = 10.0;   // a restored loss stands this long
 constexpr double maxLossDb = 20.0;
 constexpr double lossInputGateLufs = -60.0; // quieter passages teach nothing about the loss
+// While a part is heard for the first time, the master's loudness so far stays within this of its aim
+constexpr double firstHearingAllowanceLu = 0.2;
+constexpr double firstHearingReleaseDbPerSecond = 1.0;     // the hold lets go this fast; it takes hold at once
+constexpr double firstHearingReleaseOverDbPerSecond = 0.2; // and this fast while the master so far is over its aim
 
 // Tone (Audio EQ Cookbook sections)
 constexpr double highPassHz = 22.0;      // fourth order: two identical sections

@@ -4,7 +4,8 @@
 // plenth_landing: how far Water lands from each seed on the generated programmes, the tame
 // songs and the orchestral ones, in both ways the engine masters: the plug-in's, which learns
 // on while a track plays again, and plenth-master's, which listens once and masters from a
-// restart. Every loudness is libebur128's, in LU from what was asked for.
+// restart. Every loudness is libebur128's, in LU from what was asked for; the first play's
+// hold is how far the master was turned down at most while it was heard for the first time.
 #include "Engine/Engine.h"
 #include "master/Mastering.h"
 #include "support/DynamicProgramme.h"
@@ -35,6 +36,7 @@ struct Row
 {
     double plays[3];        // LU from the seed, plays 1 to 3 at 100 %
     double highestFirst;    // the first play's highest running loudness, from 5 s on
+    double deepestHold;     // the first play's deepest hold, dB
     double plenthMaster;    // LU from the seed
     double halfFromHalfway; // the second play at 50 %, LU from halfway between track and seed
     double topOverFull;     // the second play at 130 % over that at 100 %, LU
@@ -50,7 +52,7 @@ double integrated (const juce::AudioBuffer<float>& audio)
     it in a loop (from the second play on, over a part of the timeline heard before); returns
     each play's master. */
 std::vector<juce::AudioBuffer<float>> playedOver (const juce::AudioBuffer<float>& track, const Params& params, int plays,
-                                                  double* highestFirst = nullptr)
+                                                  double* highestFirst = nullptr, double* deepestHold = nullptr)
 {
     plenth::test::PreparedEngine engine (rate, blockSize, track.getNumChannels());
     std::vector<juce::AudioBuffer<float>> masters;
@@ -68,6 +70,7 @@ std::vector<juce::AudioBuffer<float>> playedOver (const juce::AudioBuffer<float>
         plenth::test::forEachBlock (pass, blockSize, [&] (auto& block)
                                     {
                                         engine.process (block, params, true);
+                                        *deepestHold = std::min (*deepestHold, engine.firstHearingHoldDb());
                                         running.add (block, 0, block.getNumSamples());
                                         played += block.getNumSamples();
                                         if (played >= (int) (5.0 * rate) && played % (int) rate < blockSize)
@@ -84,7 +87,7 @@ Row measure (const juce::AudioBuffer<float>& track, int seed)
 
     Row row {};
     row.highestFirst = NoLoudness;
-    const auto full = playedOver (track, at (1.0f), 3, &row.highestFirst);
+    const auto full = playedOver (track, at (1.0f), 3, &row.highestFirst, &row.deepestHold);
     row.highestFirst -= seedLufs;
     for (size_t k = 0; k < 3; ++k)
         row.plays[k] = integrated (full[k]) - seedLufs;
@@ -126,14 +129,14 @@ int main()
         worker.join();
 
     std::printf ("LU from the seed at Water 100 %% unless said; true peak of the second play\n");
-    std::printf ("%-10s %-9s %7s %7s %7s %11s %8s %13s %11s %7s\n", "programme", "seed", "play 1", "play 2", "play 3",
-                 "1st, most", "master", "50 %, halfway", "130 %, more", "dBTP");
+    std::printf ("%-10s %-9s %7s %7s %7s %11s %10s %8s %13s %11s %7s\n", "programme", "seed", "play 1", "play 2", "play 3",
+                 "1st, most", "1st, held", "master", "50 %, halfway", "130 %, more", "dBTP");
     for (int i = 0; i < cases; ++i)
     {
         const Row& r = rows[(size_t) i];
-        std::printf ("%-10s %-9s %+7.2f %+7.2f %+7.2f %+11.2f %+8.2f %+13.2f %+11.2f %7.3f\n", programmes[(size_t) (i / numSeeds)].name,
-                     seedAt (i % numSeeds).name, r.plays[0], r.plays[1], r.plays[2], r.highestFirst, r.plenthMaster, r.halfFromHalfway,
-                     r.topOverFull, r.truePeakDb);
+        std::printf ("%-10s %-9s %+7.2f %+7.2f %+7.2f %+11.2f %+10.2f %+8.2f %+13.2f %+11.2f %7.3f\n", programmes[(size_t) (i / numSeeds)].name,
+                     seedAt (i % numSeeds).name, r.plays[0], r.plays[1], r.plays[2], r.highestFirst, r.deepestHold, r.plenthMaster,
+                     r.halfFromHalfway, r.topOverFull, r.truePeakDb);
     }
     return 0;
 }
