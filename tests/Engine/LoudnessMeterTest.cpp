@@ -83,6 +83,41 @@ TEST (LoudnessMeter, QuietHalfFallsBelowTheRelativeGate)
     EXPECT_NEAR (m.shortTerm(), -39.99, 0.005);
 }
 
+TEST (LoudnessMeter, TheLoudestBlockUnderACapCountsOnlyWhatTheGateWouldKeep)
+{
+    // A steady tone 1 LU under the cap leaves room for one far louder block; a quiet intro 27 LU
+    // under the cap adds no room (the gate will leave it out once the loud blocks count), but
+    // for the few blocks that straddle the join (counted, it would add 10 LU); over the cap, no
+    // block can bring the loudness back under it.
+    const auto steady = measure (sine (2, 10.0, 48000.0, 1000.0, 0.1), 48000.0, 2, 512); // -20 LUFS
+    const auto withIntro = measure (concatenate (sine (2, 20.0, 48000.0, 1000.0, 0.005), sine (2, 10.0, 48000.0, 1000.0, 0.1)), 48000.0, 2, 512);
+    LoudnessMeter empty;
+    empty.prepare (48000.0, 2);
+
+    EXPECT_GT (steady.loudestBlockUnder (-19.0), -19.0 + 10.0);
+    EXPECT_NEAR (withIntro.loudestBlockUnder (-19.0), steady.loudestBlockUnder (-19.0), 0.5);
+    EXPECT_EQ (steady.loudestBlockUnder (-30.0), NoLoudness);
+    EXPECT_EQ (empty.loudestBlockUnder (-19.0), -19.0);
+}
+
+TEST (LoudnessMeter, AMeterFedAnothersBlocksReadsWhatItReads)
+{
+    const auto signal = concatenate (noise (2, 2.0, 48000.0, 0.3, 7), loudQuietSequence (48000.0));
+    LoudnessMeter fed, copied;
+    fed.prepare (48000.0, 2);
+    copied.prepare (48000.0, 2);
+    for (int start = 0; start < signal.getNumSamples(); start += 4800) // one 100 ms block a call
+    {
+        const float* p[2] = { signal.getReadPointer (0, start), signal.getReadPointer (1, start) };
+        fed.process (p, 2, 4800);
+        copied.addBlock (fed.blockPower (0));
+    }
+    EXPECT_NEAR (copied.integrated(), fed.integrated(), 1.0e-9);
+    EXPECT_NEAR (copied.momentary(), fed.momentary(), 1.0e-9);
+    const auto window = fed.latestWindow();
+    EXPECT_NEAR (powerToLufs (window.energy / window.samples), fed.momentary(), 1.0e-9) << "at a block's end, the last 400 ms are the momentary's";
+}
+
 TEST (LoudnessMeter, TracksMeasuredApartAddUpToTheirAlbum)
 {
     // Two tracks 6 dB apart, both above the relative gate, then a quiet one below it. Only the

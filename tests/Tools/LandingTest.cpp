@@ -2,7 +2,8 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Where Water lands, after one listening pass, on the generated programmes from a tame song to
-// orchestral dynamics: through the plug-in as a host plays it and through plenth-master.
+// orchestral dynamics: through the plug-in as a host plays it and through plenth-master; and
+// that the plug-in's master, while it learns, never reads louder than that on the way.
 #include "master/Mastering.h"
 #include "support/DynamicProgramme.h"
 #include "support/Ebur128Reference.h"
@@ -44,6 +45,22 @@ juce::AudioBuffer<float> masteredByPlenthMaster (const juce::AudioBuffer<float>&
     return master::masterTrack ({ track, rate }, { seed, water, 0.0f }, [] (const char*, double) {}).mastered.samples;
 }
 
+/** The highest integrated loudness a meter on the bus reads while the master plays, once a
+    second from 5 s on, by libebur128. */
+double highestRunningLoudness (const juce::AudioBuffer<float>& master)
+{
+    Ebur128Reference meter (master.getNumChannels(), rate);
+    double highest = NoLoudness;
+    const int second = (int) rate;
+    for (int start = 0; start + second <= master.getNumSamples(); start += second)
+    {
+        meter.add (master, start, second);
+        if (start + second >= 5 * second)
+            highest = std::max (highest, meter.integrated());
+    }
+    return highest;
+}
+
 double truePeakByFfmpeg (const juce::AudioBuffer<float>& master)
 {
     Folder folder;
@@ -62,7 +79,10 @@ TEST_P (LandingOnTheSeed, AfterOneListeningPass)
     const auto track = programmes[index].make();
     const double seedLufs = seeds()[(size_t) seed].lufs, trackLufs = referenceIntegrated (track, rate);
 
-    const auto hosted = hostedMaster (track, seed);
+    juce::AudioBuffer<float> listening;
+    const auto hosted = hostedMaster (track, seed, rate, 100.0f, &listening);
+    const double highestWhileLearning = highestRunningLoudness (listening);
+    EXPECT_LE (highestWhileLearning, seedLufs + toleranceLu) << "the master, while the plug-in learns, read by a meter on the bus";
     const auto mastered = masteredByPlenthMaster (track, seed, 1.0f);
     for (const auto* master : { &hosted, &mastered })
     {
@@ -78,7 +98,8 @@ TEST_P (LandingOnTheSeed, AfterOneListeningPass)
     EXPECT_GT (over, full + 0.5) << "130 % louder than 100 %";
     EXPECT_NEAR (half, (trackLufs + seedLufs) / 2.0, toleranceLu) << "50 % halfway in LU from the track to the seed";
     std::cout << "[ MEASURED ] " << programmes[index].name << " at " << seeds()[(size_t) seed].name << ": "
-              << referenceIntegrated (hosted, rate) - seedLufs << " LU from the seed (the plug-in), " << full - seedLufs
+              << referenceIntegrated (hosted, rate) - seedLufs << " LU from the seed (the plug-in; while it learned, "
+              << highestWhileLearning - seedLufs << " at most), " << full - seedLufs
               << " (plenth-master); 130 % " << over - full << " LU over 100 %; 50 % " << half - (trackLufs + seedLufs) / 2.0
               << " LU from halfway" << std::endl;
 }

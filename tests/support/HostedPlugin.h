@@ -69,8 +69,10 @@ inline juce::String attributeOfSavedState (juce::AudioPluginInstance& instance, 
 
 /** The hosted VST3 after one listening pass over the song at a Water (100 % unless said): the second pass from
     the start, after the reset a host does when playback starts over, in time with the input;
-    the host's transport tells the plug-in where each block plays. */
-inline juce::AudioBuffer<float> hostedMaster (const juce::AudioBuffer<float>& song, int seed, double rate = 48000.0, float waterPercent = 100.0f)
+    the host's transport tells the plug-in where each block plays. What the listening pass
+    itself played goes to listeningPass if given (behind the input by the latency). */
+inline juce::AudioBuffer<float> hostedMaster (const juce::AudioBuffer<float>& song, int seed, double rate = 48000.0, float waterPercent = 100.0f,
+                                              juce::AudioBuffer<float>* listeningPass = nullptr)
 {
     auto plugin = loadBuiltPlugin (rate);
     EXPECT_NE (plugin, nullptr);
@@ -100,6 +102,8 @@ inline juce::AudioBuffer<float> hostedMaster (const juce::AudioBuffer<float>& so
     juce::AudioBuffer<float> pass;
     pass.makeCopyOf (song);
     playFromTheStart (pass);
+    if (listeningPass != nullptr)
+        listeningPass->makeCopyOf (pass);
 
     plugin->reset();
     const int channels = song.getNumChannels();

@@ -1,0 +1,91 @@
+// KOV Plenth - one-knob mastering
+// Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
+#include "Engine/Engine.h"
+#include "support/DynamicProgramme.h"
+#include "support/EngineHelpers.h"
+#include "support/SyntheticSong.h"
+
+#include <gtest/gtest.h>
+
+using namespace plenth;
+using namespace plenth::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+struct Played
+{
+    double highestRunningLufs = NoLoudness; // by a meter on the bus, once a second from 5 s on
+    double deepestHoldDb = 0.0;
+    double lastHeldSeconds = 0.0; // when the hold last turned the master down
+};
+
+/** Plays the audio through the engine in place, learning, heard for the first time or again. */
+Played playWatched (Engine& engine, juce::AudioBuffer<float>& audio, const Params& params, bool heardBefore)
+{
+    LoudnessMeter bus;
+    bus.prepare (rate, audio.getNumChannels());
+    Played played;
+    int samples = 0;
+    forEachBlock (audio, blockSize, [&] (auto& block)
+                  {
+                      engine.process (block, params, true, heardBefore);
+                      bus.process (block.getArrayOfReadPointers(), block.getNumChannels(), block.getNumSamples());
+                      samples += block.getNumSamples();
+                      played.deepestHoldDb = std::min (played.deepestHoldDb, engine.firstHearingHoldDb());
+                      if (engine.firstHearingHoldDb() < 0.0)
+                          played.lastHeldSeconds = samples / rate;
+                      if (samples >= (int) (5.0 * rate) && samples % (int) rate < blockSize)
+                          played.highestRunningLufs = std::max (played.highestRunningLufs, bus.integrated()); });
+    return played;
+}
+} // namespace
+
+TEST (FirstHearing, AMasterThatGetsLouderThanWhatWasLearnedArrivesFromBelow)
+{
+    // The song's quiet intro teaches a make-up far too high for its chorus, the orchestral
+    // programme's quiet passages one too high for its climaxes. Heard for the first time, the
+    // master still never reads more than 0.3 LU over its aim on the way.
+    const juce::AudioBuffer<float> programmes[] = { syntheticSong (rate, 30.0), dynamicProgramme (rate, 20.0) };
+    const Params settings[] = { { 1.0f, 0, 0.0f, true }, { 1.0f, 2, 0.0f, true }, { 0.5f, 1, 0.0f, true }, { topWater, 1, 0.0f, true } };
+    for (const auto& programme : programmes)
+        for (const auto& params : settings)
+        {
+            PreparedEngine engine (rate, blockSize);
+            auto audio = copyOf (programme);
+            const auto played = playWatched (engine, audio, params, false);
+            // the aim rises as louder parts are learned: the last is the highest
+            const double aim = targetLufs (engine.learned(), params);
+            const auto what = ::testing::Message() << programme.getNumSamples() / rate << " s programme, Water " << params.water
+                                                   << ", seed " << params.seed;
+            EXPECT_LE (played.highestRunningLufs, aim + 0.3) << what;
+            if (params.water == 1.0f) // unheld, these masters go 0.8 to 4 LU over on the way
+            {
+                EXPECT_LT (played.deepestHoldDb, -1.0) << what << ": the hold took no part";
+            }
+        }
+}
+
+TEST (FirstHearing, APartHeardBeforeIsNeverHeldAndTheHoldLetsGoOfIt)
+{
+    const Params mastering { 1.0f, 0, 0.0f, true };
+    const auto song = syntheticSong (rate, 30.0);
+    PreparedEngine engine (rate, blockSize);
+    auto first = copyOf (song);
+    const auto firstPlay = playWatched (engine, first, mastering, false);
+    ASSERT_LT (engine.firstHearingHoldDb(), -0.5) << "the first play ends held";
+
+    // Looped back over it, the hold lets go as fast as the make-up may move, and stays off.
+    auto again = copyOf (song);
+    const auto looped = playWatched (engine, again, mastering, true);
+    EXPECT_EQ (engine.firstHearingHoldDb(), 0.0);
+    EXPECT_LT (looped.lastHeldSeconds, -firstPlay.deepestHoldDb / 4.0 + 0.1);
+
+    // As plenth-master masters: a restart, then the whole heard again. Nothing is held.
+    engine.prepare (rate, blockSize, 2);
+    auto mastered = copyOf (song);
+    const auto restarted = playWatched (engine, mastered, mastering, true);
+    EXPECT_EQ (restarted.deepestHoldDb, 0.0);
+}
