@@ -156,7 +156,8 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn,
         inputMeter.process (input, chunk.used, chunk.length);
 
     const bool isFirstChunk = isStreamStart;
-    const bool learnsFirstHearing = learn && ! heardBefore && ! params.bypassed;
+    // A restored project's make-up rests on what was learned of the whole track: not held.
+    const bool learnsFirstHearing = learn && ! heardBefore && ! params.bypassed && ! (restored.in > lowestValidLoudness);
     holdOfChunk = ! learnsFirstHearing ? Hold::letsGo : (active ? Hold::follows : Hold::stays);
     isMatching = (params.match || matchDb != 0.0) && ! params.bypassed;
     updateControls (chunk, params);

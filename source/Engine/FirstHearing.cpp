@@ -4,8 +4,9 @@
 // louder than anything before it (a climax after a quiet intro) reaches the stages with a gain
 // meant for the quieter part until the learning has heard enough of it. While a part plays
 // for the first time, the master is turned down as far as it takes for its loudness so far to
-// stay within an allowance of its aim: it arrives there from below. A part heard before, and
-// so plenth-master's mastering pass, is never held.
+// stay within an allowance of its aim: it arrives there from below. A part heard before (and
+// so plenth-master's mastering pass) and a restored project, whose make-up rests on all that
+// was heard of the track, are never held.
 #include "Engine.h"
 #include "VectorMaths.h"
 #include "Voicing.h"

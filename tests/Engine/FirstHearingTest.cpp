@@ -68,7 +68,7 @@ TEST (FirstHearing, AMasterThatGetsLouderThanWhatWasLearnedArrivesFromBelow)
         }
 }
 
-TEST (FirstHearing, APartHeardBeforeIsNeverHeldAndTheHoldLetsGoOfIt)
+TEST (FirstHearing, APartHeardBeforeAndARestoredProjectAreNeverHeldAndTheHoldLetsGoOfThem)
 {
     const Params mastering { 1.0f, 0, 0.0f, true };
     const auto song = syntheticSong (rate, 30.0);
@@ -88,4 +88,18 @@ TEST (FirstHearing, APartHeardBeforeIsNeverHeldAndTheHoldLetsGoOfIt)
     auto mastered = copyOf (song);
     const auto restarted = playWatched (engine, mastered, mastering, true);
     EXPECT_EQ (restarted.deepestHoldDb, 0.0);
+
+    // A project loaded and played from anywhere, as heard for the first time: its make-up rests on
+    // the whole track, so it is not held. After "NEW TRACK" the first play is held again.
+    const Learned saved = engine.learned();
+    PreparedEngine reloaded (rate, blockSize);
+    reloaded.restore (saved);
+    const int chorus = (int) (10.0 * rate);
+    juce::AudioBuffer<float> fromTheChorus (2, song.getNumSamples() - chorus);
+    for (int ch = 0; ch < 2; ++ch)
+        fromTheChorus.copyFrom (ch, 0, song, ch, chorus, fromTheChorus.getNumSamples());
+    EXPECT_EQ (playWatched (reloaded, fromTheChorus, mastering, false).deepestHoldDb, 0.0);
+    reloaded.forget();
+    auto afresh = copyOf (song);
+    EXPECT_LT (playWatched (reloaded, afresh, mastering, false).deepestHoldDb, -1.0);
 }
