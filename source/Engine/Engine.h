@@ -119,7 +119,7 @@ private:
     {
         follows, // a part heard for the first time, learned
         stays,   // too quiet to learn from
-        letsGo   // heard before, not learned or bypassed
+        letsGo   // heard before, not learned, bypassed or restored
     };
     /** Sets how far the chunk's master is held down while a part is heard for the first time,
         so that the master's loudness so far does not pass its aim on the way there. */

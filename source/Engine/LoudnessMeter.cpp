@@ -56,7 +56,7 @@ void LoudnessMeter::reset() noexcept
     std::fill (std::begin (histogramCount), std::end (histogramCount), 0);
     firstFilledBin = histogramBins;
     lastFilledBin = -1;
-    gatedCache = {};
+    integratedCache = NoLoudness;
     isIntegratedCurrent = true;
 }
 
@@ -187,20 +187,15 @@ double LoudnessMeter::meanOfNewest (int count) const noexcept
     return sum / count;
 }
 
-const LoudnessMeter::Gated& LoudnessMeter::gated() const noexcept
+double LoudnessMeter::integrated() const noexcept
 {
     if (! isIntegratedCurrent)
     {
-        gatedCache = gatedShifted ([] (double)
-                                   { return 0.0; });
+        integratedCache = integratedShifted ([] (double)
+                                             { return 0.0; });
         isIntegratedCurrent = true;
     }
-    return gatedCache;
-}
-
-double LoudnessMeter::integrated() const noexcept
-{
-    return toLufs (gated());
+    return integratedCache;
 }
 
 double LoudnessMeter::loudestBlockUnder (double capLufs) const noexcept

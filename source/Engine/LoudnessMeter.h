@@ -90,8 +90,9 @@ public:
         another meter measured, moved by a gain. */
     void addBlock (double meanPower) noexcept;
     /** The loudest 400 ms block, LUFS, that could enter the integrated loudness now and leave
-        it at or under capLufs, the relative gate taken as it stands; NoLoudness if the
-        integrated loudness is so far over that no block could. */
+        it at or under capLufs, of the blocks counting those the relative gate keeps once the
+        loudness is at the cap (none more than 10 LU under it); NoLoudness if they are so far
+        over the cap that no block could. */
     double loudestBlockUnder (double capLufs) const noexcept;
 
     const BiquadCoefficients& shelfSection() const noexcept { return shelf.coefficients(); }
@@ -100,15 +101,6 @@ public:
 private:
     template <size_t numMeters>
     struct Run;
-    struct Gated
-    {
-        double energy = 0.0;
-        std::int64_t count = 0;
-    };
-    template <typename Shift>
-    Gated gatedShifted (Shift&& shiftLu) const noexcept;
-    const Gated& gated() const noexcept;
-    static double toLufs (const Gated& g) noexcept;
     void finishBlock() noexcept;
     double meanOfNewest (int count) const noexcept;
 
@@ -132,7 +124,7 @@ private:
     int firstFilledBin = histogramBins, lastFilledBin = -1; // the bins outside hold nothing
 
     // the gated loudness changes only when a block enters the histogram
-    mutable Gated gatedCache;
+    mutable double integratedCache = NoLoudness;
     mutable bool isIntegratedCurrent = true;
 };
 
@@ -145,17 +137,6 @@ inline double lufsToPower (double lufs) noexcept { return dbToPower (lufs - Loud
 
 template <typename Shift>
 double LoudnessMeter::integratedShifted (Shift&& shiftLu) const noexcept
-{
-    return toLufs (gatedShifted (shiftLu));
-}
-
-inline double LoudnessMeter::toLufs (const Gated& g) noexcept
-{
-    return g.count == 0 ? NoLoudness : 10.0 * std::log10 (g.energy / (double) g.count) + loudnessOffsetLu;
-}
-
-template <typename Shift>
-LoudnessMeter::Gated LoudnessMeter::gatedShifted (Shift&& shiftLu) const noexcept
 {
     // Each bin is moved, then gated by its centre.
     double movedCentre[histogramBins], movedEnergy[histogramBins];
@@ -175,17 +156,18 @@ LoudnessMeter::Gated LoudnessMeter::gatedShifted (Shift&& shiftLu) const noexcep
         count += histogramCount[i];
     }
     if (count == 0)
-        return {};
+        return NoLoudness;
 
     const double gate = 10.0 * std::log10 (energy / (double) count) + loudnessOffsetLu + relativeGateLu;
-    Gated gated;
+    double gatedEnergy = 0.0;
+    std::int64_t gatedCount = 0;
     for (int i = firstFilledBin; i <= lastFilledBin; ++i)
         if (movedCentre[i] > gate)
         {
-            gated.energy += movedEnergy[i];
-            gated.count += histogramCount[i];
+            gatedEnergy += movedEnergy[i];
+            gatedCount += histogramCount[i];
         }
-    return gated;
+    return gatedCount == 0 ? NoLoudness : 10.0 * std::log10 (gatedEnergy / (double) gatedCount) + loudnessOffsetLu;
 }
 
 /** Integrated loudness of the whole buffer in LUFS, or NoLoudness. Any thread. */
