@@ -94,9 +94,12 @@ bool Engine::followGainOverBlocks (const Chunk& chunk) noexcept
     const std::int64_t blocks = learnMeter.blocksMeasured();
     if (blocks == blocksLearned)
         return false;
-    blockGainPower[blocks % gainBlocks] = gainPowerSum / gainSamples;
+    // A host's block longer than the meter's finishes more than one of them, all at its make-up.
+    const double power = gainPowerSum / gainSamples;
+    for (std::int64_t block = std::max (blocksLearned + 1, blocks - gainBlocks + 1); block <= blocks; ++block)
+        blockGainPower[block % gainBlocks] = power;
     gainPowerSum = gainSamples = 0.0;
-    blocksInStep = blocks - blocksLearned == 1 ? blocksInStep + 1 : 1;
+    blocksInStep = (int) std::min<std::int64_t> (blocksInStep + blocks - blocksLearned, gainBlocks);
     blocksLearned = blocks;
     return blocksInStep >= gainBlocks;
 }

@@ -194,3 +194,19 @@ TEST (Learning, WhatTheStagesTookAtOtherSettingsGivesWayAtOnce)
         EXPECT_NEAR (integratedLoudness (again, rate), seedAt (c.then.seed).lufs, 0.3) << c.what;
     }
 }
+
+TEST (Learning, LandsOnTheSeedWhateverTheHostsBlockSize)
+{
+    // A host's block longer than the meters' 100 ms finishes more than one of their blocks at a
+    // time: the loss is learned all the same.
+    const Params club { 1.0f, 2, 0.0f, true };
+    const auto song = syntheticSong (rate, 30.0);
+    for (const int hostBlock : { 512, 8192, 16384 })
+    {
+        PreparedEngine engine (rate, hostBlock);
+        auto first = copyOf (song), again = copyOf (song);
+        play (engine, first, club, true, hostBlock);
+        play (engine, again, club, true, hostBlock, true);
+        EXPECT_NEAR (integratedLoudness (again, rate), seedAt (2).lufs, 0.3) << "blocks of " << hostBlock;
+    }
+}
