@@ -97,6 +97,7 @@ void Engine::reset() noexcept
     holdDb = 0.0;
     holdGain = holdGainTarget = 1.0f;
     wetWeighting = 1.0;
+    wetPower = 0.0;
     isStreamStart = true;
 }
 

@@ -25,6 +25,11 @@ void Engine::holdFirstHearing (const Chunk& chunk, const float* wet0, const floa
         return; // nothing to hold, and nothing to learn about the hold from this chunk
     }
     wetEnergy = sumOfSquares (wet0, wet1, n);
+    // The chunk's loudness, weighted as the meters weigh it, over about 10 ms whatever the
+    // host's block: short blocks would otherwise hold each drum hit on its own.
+    const double chunkPower = wetEnergy * wetWeighting / n;
+    const double a = std::exp (-n / (sampleRate * voicing::firstHearingPowerSeconds));
+    wetPower = wetPower > 0.0 ? chunkPower + (wetPower - chunkPower) * a : chunkPower;
 
     double wantedDb = 0.0;
     if (holdOfChunk == Hold::stays)
@@ -36,7 +41,7 @@ void Engine::holdFirstHearing (const Chunk& chunk, const float* wet0, const floa
         // over (the aim was lowered), the master is held at the cap, not under it.
         const double capLufs = chunkTargetLufs + voicing::firstHearingAllowanceLu;
         const double allowedPower = lufsToPower (std::max (heldMeter.loudestBlockUnder (capLufs), capLufs));
-        const double chunkEnergy = wetEnergy * wetWeighting;
+        const double chunkEnergy = wetPower * n;
         auto window = heldMeter.latestWindow();
         const auto inProgress = wetMeter.blockInProgress();
         window.energy += inProgress.energy * holdGain * holdGain;

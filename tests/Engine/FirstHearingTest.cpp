@@ -20,16 +20,18 @@ struct Played
     double highestRunningLufs = NoLoudness; // by a meter on the bus, once a second from 5 s on
     double deepestHoldDb = 0.0;
     double lastHeldSeconds = 0.0; // when the hold last turned the master down
+    double integratedLufs = NoLoudness;
 };
 
-/** Plays the audio through the engine in place, learning, heard for the first time or again. */
-Played playWatched (Engine& engine, juce::AudioBuffer<float>& audio, const Params& params, bool heardBefore)
+/** Plays the audio through the engine in place, in the host's blocks, learning, heard for the
+    first time or again. */
+Played playWatched (Engine& engine, juce::AudioBuffer<float>& audio, const Params& params, bool heardBefore, int hostBlock = blockSize)
 {
     LoudnessMeter bus;
     bus.prepare (rate, audio.getNumChannels());
     Played played;
     int samples = 0;
-    forEachBlock (audio, blockSize, [&] (auto& block)
+    forEachBlock (audio, hostBlock, [&] (auto& block)
                   {
                       engine.process (block, params, true, heardBefore);
                       bus.process (block.getArrayOfReadPointers(), block.getNumChannels(), block.getNumSamples());
@@ -37,8 +39,9 @@ Played playWatched (Engine& engine, juce::AudioBuffer<float>& audio, const Param
                       played.deepestHoldDb = std::min (played.deepestHoldDb, engine.firstHearingHoldDb());
                       if (engine.firstHearingHoldDb() < 0.0)
                           played.lastHeldSeconds = samples / rate;
-                      if (samples >= (int) (5.0 * rate) && samples % (int) rate < blockSize)
+                      if (samples >= (int) (5.0 * rate) && samples % (int) rate < hostBlock)
                           played.highestRunningLufs = std::max (played.highestRunningLufs, bus.integrated()); });
+    played.integratedLufs = bus.integrated();
     return played;
 }
 } // namespace
@@ -102,4 +105,21 @@ TEST (FirstHearing, APartHeardBeforeAndARestoredProjectAreNeverHeldAndTheHoldLet
     reloaded.forget();
     auto afresh = copyOf (song);
     EXPECT_LT (playWatched (reloaded, afresh, mastering, false).deepestHoldDb, -1.0);
+}
+
+TEST (FirstHearing, TheHoldDoesNotDependOnTheHostsBlockSize)
+{
+    // Held by each 1.3 ms block on its own, the song's drum hits sank a first play 2.9 LU under
+    // the seed; in blocks of 170 ms the hold decides seldom. Either way the master arrives from
+    // below, and near the seed.
+    const auto song = syntheticSong (rate, 30.0);
+    const Params mastering { 1.0f, 0, 0.0f, true };
+    for (const int hostBlock : { 64, 512, 8192 })
+    {
+        PreparedEngine engine (rate, hostBlock);
+        auto audio = copyOf (song);
+        const auto played = playWatched (engine, audio, mastering, false, hostBlock);
+        EXPECT_LE (played.highestRunningLufs, seedAt (0).lufs + 0.3) << "blocks of " << hostBlock;
+        EXPECT_GT (played.integratedLufs, seedAt (0).lufs - 1.0) << "blocks of " << hostBlock;
+    }
 }
