@@ -31,10 +31,11 @@ void Engine::holdFirstHearing (const Chunk& chunk, const float* wet0, const floa
     const double a = std::exp (-n / (sampleRate * voicing::firstHearingPowerSeconds));
     wetPower = wetPower > 0.0 ? chunkPower + (wetPower - chunkPower) * a : chunkPower;
 
+    const bool hasAim = learning.in > lowestValidLoudness;
     double wantedDb = 0.0;
     if (holdOfChunk == Hold::stays)
         wantedDb = holdDb;
-    else if (holdOfChunk == Hold::follows && learning.in > lowestValidLoudness && wetEnergy > 0.0)
+    else if (holdOfChunk == Hold::follows && hasAim && wetEnergy > 0.0)
     {
         // The chunk's master, weighted as the meters weigh it, is to leave the last 400 ms no
         // louder than a block the loudness so far can take. Where the loudness so far is already
@@ -51,8 +52,8 @@ void Engine::holdFirstHearing (const Chunk& chunk, const float* wet0, const floa
     }
 
     // It takes hold at once and lets go slowly, slower still while the master so far is over its
-    // aim; a part heard before lets go of it as fast as the make-up may move.
-    const double releaseDbPerSecond = holdOfChunk == Hold::letsGo                ? voicing::gainSlewDbPerSecond
+    // aim; a part heard before, or a track forgotten, lets go of it as fast as the make-up moves.
+    const double releaseDbPerSecond = holdOfChunk == Hold::letsGo || ! hasAim    ? voicing::gainSlewDbPerSecond
                                       : heldMeter.integrated() < chunkTargetLufs ? voicing::firstHearingReleaseDbPerSecond
                                                                                  : voicing::firstHearingReleaseOverDbPerSecond;
     const double releaseDb = releaseDbPerSecond * n / sampleRate;
