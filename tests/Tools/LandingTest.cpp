@@ -45,22 +45,6 @@ juce::AudioBuffer<float> masteredByPlenthMaster (const juce::AudioBuffer<float>&
     return master::masterTrack ({ track, rate }, { seed, water, 0.0f }, [] (const char*, double) {}).mastered.samples;
 }
 
-/** The highest integrated loudness a meter on the bus reads while the master plays, once a
-    second from 5 s on, by libebur128. */
-double highestRunningLoudness (const juce::AudioBuffer<float>& master)
-{
-    Ebur128Reference meter (master.getNumChannels(), rate);
-    double highest = NoLoudness;
-    const int second = (int) rate;
-    for (int start = 0; start + second <= master.getNumSamples(); start += second)
-    {
-        meter.add (master, start, second);
-        if (start + second >= 5 * second)
-            highest = std::max (highest, meter.integrated());
-    }
-    return highest;
-}
-
 double truePeakByFfmpeg (const juce::AudioBuffer<float>& master)
 {
     Folder folder;
@@ -81,7 +65,7 @@ TEST_P (LandingOnTheSeed, AfterOneListeningPass)
 
     juce::AudioBuffer<float> listening;
     const auto hosted = hostedMaster (track, seed, rate, 100.0f, &listening);
-    const double highestWhileLearning = highestRunningLoudness (listening);
+    const double highestWhileLearning = referenceHighestRunning (listening, rate);
     EXPECT_LE (highestWhileLearning, seedLufs + toleranceLu) << "the master, while the plug-in learns, read by a meter on the bus";
     const auto mastered = masteredByPlenthMaster (track, seed, 1.0f);
     for (const auto* master : { &hosted, &mastered })

@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "Engine/Params.h"
+
 #include <ebur128.h>
 
 #include <algorithm>
@@ -73,6 +75,22 @@ inline double referenceIntegrated (const juce::AudioBuffer<float>& b, double sam
     Ebur128Reference meter (b.getNumChannels(), sampleRate);
     meter.add (b, 0, b.getNumSamples());
     return meter.integrated();
+}
+
+/** The highest integrated loudness a meter on the bus reads while the master plays, once a
+    second from 5 s on, by libebur128, LUFS (NoLoudness for a master under 5 s). */
+inline double referenceHighestRunning (const juce::AudioBuffer<float>& master, double sampleRate)
+{
+    Ebur128Reference meter (master.getNumChannels(), sampleRate);
+    double highest = NoLoudness;
+    const int second = (int) sampleRate;
+    for (int start = 0; start + second <= master.getNumSamples(); start += second)
+    {
+        meter.add (master, start, second);
+        if (start + second >= 5 * second)
+            highest = std::max (highest, meter.integrated());
+    }
+    return highest;
 }
 
 } // namespace plenth::test

@@ -64,17 +64,11 @@ std::vector<juce::AudioBuffer<float>> playedOver (const juce::AudioBuffer<float>
             plenth::test::play (engine, pass, params, true, blockSize, round > 0);
             continue;
         }
-        // the first play's master as a meter on the bus reads it, once a second from 5 s on
-        plenth::test::Ebur128Reference running (pass.getNumChannels(), rate);
-        int played = 0;
         plenth::test::forEachBlock (pass, blockSize, [&] (auto& block)
                                     {
                                         engine.process (block, params, true);
-                                        *deepestHold = std::min (*deepestHold, engine.firstHearingHoldDb());
-                                        running.add (block, 0, block.getNumSamples());
-                                        played += block.getNumSamples();
-                                        if (played >= (int) (5.0 * rate) && played % (int) rate < blockSize)
-                                            *highestFirst = std::max (*highestFirst, running.integrated()); });
+                                        *deepestHold = std::min (*deepestHold, engine.firstHearingHoldDb()); });
+        *highestFirst = plenth::test::referenceHighestRunning (pass, rate);
     }
     return masters;
 }
@@ -86,7 +80,6 @@ Row measure (const juce::AudioBuffer<float>& track, int seed)
     { return Params { water, seed, 0.0f, true }; };
 
     Row row {};
-    row.highestFirst = NoLoudness;
     const auto full = playedOver (track, at (1.0f), 3, &row.highestFirst, &row.deepestHold);
     row.highestFirst -= seedLufs;
     for (size_t k = 0; k < 3; ++k)
