@@ -145,7 +145,7 @@ GardenScene::Parts GardenScene::movingParts()
         parts.row = pixelsOf ({ band.getX(), heights.getStart(), band.getWidth(), heights.getLength() });
         parts.bee = pixelsOf (beeArea());
         parts.puddle = pixelsOf (puddleArea());
-        parts.statusLook = { model.statusMessage(), model.state() };
+        parts.statusLook = { statusMessage(), model.state() };
         parts.status = pixelsOf (statusArea (parts.statusLook.first));
     }
     juce::Rectangle<float> hintBoxes;
@@ -160,11 +160,22 @@ GardenScene::Parts GardenScene::movingParts()
     return parts;
 }
 
+const juce::String& GardenScene::statusMessage()
+{
+    const StatusFacts facts { model.gardenLufs, model.state(), controls.seed() };
+    if (! (facts == statusFacts))
+    {
+        statusFacts = facts;
+        status = model.statusMessage();
+    }
+    return status;
+}
+
 template <typename Key, typename Draw>
 void GardenScene::layPicture (CachedPicture<Key>& picture, float scale, juce::Rectangle<float> area, const Key& key, Draw&& draw)
 {
     const auto& image = picture.update (scale, area, key, std::forward<Draw> (draw));
-    painter.layPicture (image, picture.pixelOrigin());
+    painter.layPicture (image, picture.pixelOrigin(), picture.coveredColumns());
 }
 
 void GardenScene::paintScene (juce::Graphics& g, float scale, float sun)
@@ -201,7 +212,7 @@ void GardenScene::paintScene (juce::Graphics& g, float scale, float sun)
                 { drawCan (p); });
     if (model.alive)
     {
-        const auto message = model.statusMessage();
+        const auto& message = statusMessage();
         layPicture (statusPicture, scale, statusArea (message), std::make_pair (message, model.state()), [this] (juce::Graphics& p)
                     { paintStatus (p); });
     }

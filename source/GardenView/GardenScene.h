@@ -78,6 +78,16 @@ private:
     std::vector<juce::Point<float>> grassBlades; // the grass band's top edge, placed by setSize()
     juce::String measuredStatus;                 // the status message whose width is known
     float measuredStatusWidth = 0.0f;
+    /** What the status line tells; it is formatted again only when this changes. */
+    struct StatusFacts
+    {
+        float lufs = 0.0f;
+        State state = State::waiting;
+        int seed = -1;
+        bool operator== (const StatusFacts&) const = default;
+    };
+    StatusFacts statusFacts;
+    juce::String status;
 
     int getWidth() const { return gardenWidth; }
     int getHeight() const { return gardenHeight; }
@@ -114,6 +124,9 @@ private:
     /** Lays a kept picture of area over the frame, drawn again first if its key changed. */
     template <typename Key, typename Draw>
     void layPicture (CachedPicture<Key>& picture, float scale, juce::Rectangle<float> area, const Key& key, Draw&& draw);
+    /** The live garden's status line (the model's), formatted anew only when it tells
+        something new: the frame asks for it twice. */
+    const juce::String& statusMessage();
     /** The width of message in the status pill's font. */
     float statusWidth (const juce::String& message);
 

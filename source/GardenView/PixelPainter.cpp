@@ -141,9 +141,9 @@ void PixelPainter::finishGroup()
     spans.clear();
 }
 
-void PixelPainter::layPicture (const juce::Image& picture, juce::Point<int> at)
+void PixelPainter::layPicture (const juce::Image& picture, juce::Point<int> at, const std::vector<juce::Range<int>>& covered)
 {
-    jassert (picture.getFormat() == juce::Image::ARGB);
+    jassert (picture.getFormat() == juce::Image::ARGB && covered.size() == (size_t) picture.getHeight());
     const auto area = juce::Rectangle<int> (at.x, at.y, picture.getWidth(), picture.getHeight()).getIntersection (clip);
     if (area.isEmpty())
         return;
@@ -158,11 +158,14 @@ void PixelPainter::layPicture (const juce::Image& picture, juce::Point<int> at)
     const int stride = pixels->pixelStride;
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
-        const auto* from = reinterpret_cast<const juce::PixelARGB*> (source.getPixelPointer (area.getX() - at.x, y - at.y));
-        auto* to = pixels->getLinePointer (y) + area.getX() * stride;
-        for (int x = area.getX(); x < area.getRight(); ++x, ++from, to += stride)
+        const auto run = (covered[(size_t) (y - at.y)] + at.x).getIntersectionWith (area.getHorizontalRange());
+        if (run.isEmpty())
+            continue;
+        const auto* from = reinterpret_cast<const juce::PixelARGB*> (source.getPixelPointer (run.getStart() - at.x, y - at.y));
+        auto* to = pixels->getLinePointer (y) + run.getStart() * stride;
+        for (int x = run.getStart(); x < run.getEnd(); ++x, ++from, to += stride)
         {
-            // most of a picture's box is clear: those pixels cost one test
+            // a clear pixel between a row's first and last costs one test
             const auto alpha = from->getAlpha();
             if (alpha != 0)
                 reinterpret_cast<juce::PixelRGB*> (to)->blend (*from);

@@ -72,8 +72,9 @@ public:
         and the level base below it, in colour; the open group is left alone. */
     void fillDownTo (const std::vector<juce::Point<float>>& line, float base, juce::Colour colour);
 
-    /** Lays picture (ARGB, premultiplied) with its top left at pixel at, as it is. */
-    void layPicture (const juce::Image& picture, juce::Point<int> at);
+    /** Lays picture (ARGB, premultiplied) with its top left at pixel at, as it is; covered
+        gives, for each of its rows, the columns outside which it is clear. */
+    void layPicture (const juce::Image& picture, juce::Point<int> at, const std::vector<juce::Range<int>>& covered);
 
     /** A single shape in its own colour. */
     void fillEllipse (juce::Rectangle<float> area, juce::Colour colour);

@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <vector>
 
 namespace plenth
 {
@@ -50,6 +51,7 @@ public:
             juce::Graphics picture (image);
             picture.addTransform (juce::AffineTransform::scale (scale).translated ((float) -origin.x, (float) -origin.y));
             draw (picture);
+            findCoveredColumns();
             drawnKey = key;
             drawnScale = scale;
             drawnArea = area;
@@ -59,13 +61,38 @@ public:
 
     juce::Point<int> pixelOrigin() const { return origin; }
 
+    /** For each row of a picture that is not opaque, the columns from its first pixel that is
+        not clear to just past its last (empty where the row is all clear): much of a can's or
+        a gauge's box is clear, and laying it need not look at those pixels. */
+    const std::vector<juce::Range<int>>& coveredColumns() const { return covered; }
+
 private:
+    void findCoveredColumns()
+    {
+        covered.clear();
+        if (opaque)
+            return;
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        covered.reserve ((size_t) image.getHeight());
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+            int first = 0, last = image.getWidth();
+            while (first < last && row[first].getAlpha() == 0)
+                ++first;
+            while (last > first && row[last - 1].getAlpha() == 0)
+                --last;
+            covered.push_back ({ first, last });
+        }
+    }
+
     bool opaque;
     juce::Image image;
     juce::Point<int> origin;
     Key drawnKey {};
     float drawnScale = 0.0f;
     juce::Rectangle<float> drawnArea;
+    std::vector<juce::Range<int>> covered;
 };
 
 } // namespace plenth
