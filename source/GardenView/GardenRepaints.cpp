@@ -82,9 +82,11 @@ void GardenRepaints::askForMovedParts (juce::Component& view, const GardenScene:
                              {
                                  sky[n] = sky[n].getUnion (area.getSmallestIntegerContainer());
                                  ++n; });
-    // a pass over a live garden's plants costs about as much as filling 64,000 pixels (by the
-    // hosting benchmark); over a waiting garden's few shapes next to nothing
-    const std::int64_t passInPixels = now.row.isEmpty() ? 0 : 64000;
+    // What one area more costs, in pixels drawn (by the hosting benchmark): each goes to the
+    // screen on its own, cleared, copied and sent by JUCE and answered by the X server, about
+    // 20,000 pixels; and a pass over a live garden's plants about 64,000 more, over a waiting
+    // garden's few shapes next to nothing.
+    const std::int64_t passInPixels = 20000 + (now.row.isEmpty() ? 0 : 64000);
     const std::initializer_list<juce::Rectangle<int>> uncut { now.bee, now.hints };
     // The screen may not have drawn the last frame yet: what it asked for is drawn with this
     // frame, at this moment, as one frame's areas are, so that an area asked for again is not
@@ -110,10 +112,11 @@ void GardenRepaints::askForMovedParts (juce::Component& view, const GardenScene:
 std::vector<juce::Rectangle<int>> GardenRepaints::fewerAreas (std::vector<juce::Rectangle<int>> areas, std::initializer_list<juce::Rectangle<int>> uncut,
                                                               std::int64_t passInPixels)
 {
-    // Each area is drawn whole, with a pass over every shape of the scene, so two become one
-    // wherever that draws no more pixels than the two and one pass more would cost; and JUCE's
-    // renderer draws the bee and the hints a little differently where an area's edge cuts
-    // them, so an area that reaches into one takes it whole.
+    // Each area is drawn whole, with a pass over every shape of the scene, and goes to the
+    // screen on its own, so two become one wherever that draws no more pixels than the two
+    // and one area more would cost; and JUCE's renderer draws the bee and the hints a little
+    // differently where an area's edge cuts them, so an area that reaches into one takes it
+    // whole.
     const auto pixels = [] (juce::Rectangle<int> r)
     { return (std::int64_t) r.getWidth() * r.getHeight(); };
     for (bool changed = true; changed;)
