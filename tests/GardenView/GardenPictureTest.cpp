@@ -27,7 +27,8 @@ struct GardenPicture : GardenViewFixture
     GardenPicture() { view.setLookAndFeel (&lookAndFeel); }
     ~GardenPicture() override { view.setLookAndFeel (nullptr); }
 
-    /** Plays seconds of a song whose output peaks vary like music, at a steady loudness. */
+    /** Plays seconds of a song whose output peaks vary like music (scaled by peakScale), at
+        a steady loudness. */
     void grow (double seconds, float lufs, float inputShare = 0.6f)
     {
         if (garden.lastTickMs < 0.0)
@@ -39,13 +40,15 @@ struct GardenPicture : GardenViewFixture
             while (columnClock >= 0.04)
             {
                 const auto n = (double) ++columnsPlayed;
-                const auto peak = (float) (0.3 + 0.3 * std::abs (std::sin (0.21 * n)) + 0.35 * std::abs (std::sin (1.37 * n + 0.5)) * std::abs (std::sin (0.05 * n)));
+                const auto peak = peakScale * (float) (0.3 + 0.3 * std::abs (std::sin (0.21 * n)) + 0.35 * std::abs (std::sin (1.37 * n + 0.5)) * std::abs (std::sin (0.05 * n)));
                 pushColumn (inputShare * peak, peak, lufs);
                 columnClock -= 0.04;
             }
             frame();
         }
     }
+
+    float peakScale = 1.0f;
 
     /** Grabs the can and holds it at `at`. */
     void holdCanAt (juce::Point<float> at)
@@ -347,7 +350,10 @@ TEST_F (GardenPicture, AWindowDrawnByItsPartialRepaintsIsTheWholeFrame)
           { frame(); },
           1.5 },
         { "ripe", [this]
-          { setPlain (pid::water, 100.0f); },
+          {
+              setPlain (pid::water, 100.0f);
+              peakScale = 1.0f;
+          },
           playing (-14.0f), 2.0 },
         { "pouring", [this]
           { holdCanAt ({ 450.0f, 160.0f }); },
@@ -358,6 +364,13 @@ TEST_F (GardenPicture, AWindowDrawnByItsPartialRepaintsIsTheWholeFrame)
         { "over-watered and too loud", [this]
           { setPlain (pid::water, (float) controls::water.high); },
           playing (-8.0f), 3.0 },
+        // music of a small crest: plants lower than the sparkles, which rise over them
+        { "ripe again, low plants under the sparkles", [this]
+          {
+              setPlain (pid::water, 100.0f);
+              peakScale = 0.3f;
+          },
+          playing (-14.0f), 10.0 },
     };
     // each screen draws what was asked at every frame, or, lagging behind the garden's timer,
     // misses one frame in three
