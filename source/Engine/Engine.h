@@ -188,7 +188,7 @@ private:
     float holdGain = 1.0f, holdGainTarget = 1.0f;
     double wetEnergy = 0.0;    // the chunk's wet signal, unweighted sum of squares
     double wetWeighting = 1.0; // the K-weighted energy of the wet signal for each unweighted
-    double wetPower = 0.0;     // the wet signal's K-weighted mean power, followed over about 10 ms
+    double wetPower = 0.0;     // the wet signal's K-weighted mean power, followed over firstHearingPowerSeconds
     // the master as held, whichever side Listen plays: the wet meter's blocks moved by the
     // hold's mean power over each
     LoudnessMeter heldMeter;

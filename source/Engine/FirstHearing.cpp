@@ -25,8 +25,9 @@ void Engine::holdFirstHearing (const Chunk& chunk, const float* wet0, const floa
         return; // nothing to hold, and nothing to learn about the hold from this chunk
     }
     wetEnergy = sumOfSquares (wet0, wet1, n);
-    // The chunk's loudness, weighted as the meters weigh it, followed over about 20 ms whatever the
-    // host's block: short blocks would otherwise hold each drum hit on its own.
+    // The chunk's loudness, weighted as the meters weigh it, followed over the voicing's
+    // firstHearingPowerSeconds whatever the host's block: short blocks would otherwise hold each
+    // drum hit on its own.
     const double chunkPower = wetEnergy * wetWeighting / n;
     const double a = std::exp (-n / (sampleRate * voicing::firstHearingPowerSeconds));
     wetPower = wetPower > 0.0 ? chunkPower + (wetPower - chunkPower) * a : chunkPower;
