@@ -80,11 +80,12 @@ if(PLENTH_PLUGIN)
     # plenth-master run as a user runs it, against the plug-in hosted as a DAW hosts it
     if(TARGET plenth-master)
         plenth_add_test_suite(plenth_tool_tests LABEL tools
-            SOURCES tests/Processor/main.cpp tests/Tools/MasterTest.cpp tests/Tools/MasterFilesTest.cpp tests/Tools/MasterSafetyTest.cpp
+            SOURCES tests/Processor/main.cpp tests/Tools/MasterTest.cpp tests/Tools/MasterFilesTest.cpp tests/Tools/MasterSafetyTest.cpp tests/Tools/ClusterRecipesTest.cpp
                     tests/Tools/LandingTest.cpp
                     tests/Tools/MeasuringTest.cpp tests/Tools/PlanTest.cpp tests/Tools/ProgressTest.cpp
             LIBRARIES plenth_plot plenth_juce_gui plenth_signals plenth_test_support PkgConfig::EBUR128
             DEFINITIONS ${plenth_test_paths} "PLENTH_MASTER=\"$<TARGET_FILE:plenth-master>\""
+                        "PLENTH_SSHD=\"${CMAKE_CURRENT_SOURCE_DIR}/.cache/openssh-server/usr/sbin/sshd\""
                         "PLENTH_TOOLS_TEST_DATA=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/Tools/data\""
                         "PLENTH_SOURCE_DIR=\"${CMAKE_CURRENT_SOURCE_DIR}\""
             DEPENDS plenth-master Plenth_VST3)

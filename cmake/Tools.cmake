@@ -13,12 +13,13 @@ endif()
 # reading and writing audio files, through libsndfile (the plug-ins do not use it), and what
 # plenth-master asks of the operating system
 if(WIN32)
-    set(plenth_platform_source tools/master/PlatformWindows.cpp)
+    set(plenth_platform_source tools/master/PlatformWindows.cpp tools/master/NewFileWindows.cpp)
 else()
-    set(plenth_platform_source tools/master/PlatformPosix.cpp)
+    set(plenth_platform_source tools/master/PlatformPosix.cpp tools/master/NewFilePosix.cpp tools/master/PosixFiles.h)
 endif()
 set(PLENTH_AUDIO_FILES_SOURCES tools/master/AudioFiles.cpp tools/master/AudioFiles.h
-    tools/master/AudioWriter.cpp tools/master/AudioWriter.h tools/master/Platform.h ${plenth_platform_source})
+    tools/master/AudioWriter.cpp tools/master/AudioWriter.h tools/master/FileEnds.cpp tools/master/FileEnds.h
+    tools/master/NewFile.cpp tools/master/NewFile.h tools/master/Platform.h ${plenth_platform_source})
 add_library(plenth_audio_files STATIC ${PLENTH_AUDIO_FILES_SOURCES})
 target_include_directories(plenth_audio_files PUBLIC tools)
 target_link_libraries(plenth_audio_files PUBLIC plenth_juce_basics PkgConfig::SNDFILE PRIVATE plenth_warnings)
@@ -31,6 +32,7 @@ set(PLENTH_MASTERING_SOURCES
     tools/master/Mastering.cpp tools/master/Mastering.h
     tools/master/Measuring.cpp tools/master/Measuring.h
     tools/master/Plan.cpp tools/master/Plan.h
+    tools/master/EarlierReport.cpp tools/master/EarlierReport.h
     tools/master/Progress.cpp tools/master/Progress.h
     tools/master/Tags.cpp tools/master/Tags.h
     tools/master/Resampling.cpp tools/master/Resampling.h)

@@ -16,7 +16,7 @@ for mode in "$@"; do
         --package) packages+=(dpkg-dev file lintian) ;;
         --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
                             xvfb xauth ardour ffmpeg sox clang-format lilv-utils liblilv-dev libxdamage-dev
-                            clang-14 libclang-rt-14-dev) ;;
+                            clang-14 libclang-rt-14-dev fusefat dosfstools parallel openssh-client libwrap0) ;;
         --windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest dpkg-dev
                               nsis zip wine wine64 xvfb xauth ffmpeg
                               librsvg2-bin icoutils xdotool libutfcpp-dev) ;;
@@ -43,4 +43,15 @@ if [ -f package-lock.json ] && [ ! -d node_modules ]; then
     npm_cache=$(mktemp -d)
     npm ci --no-audit --no-fund --no-update-notifier --loglevel=error --cache "$npm_cache"
     rm -rf "$npm_cache"
+fi
+
+# The cluster recipe's test talks to an sshd of its own: Debian's, unpacked into the project
+# from the package of the client's version and never installed, since an installed one would
+# start serving the machine.
+if [[ " $* " == *" --tests "* ]] && [ ! -x .cache/openssh-server/usr/sbin/sshd ]; then
+    download=$(mktemp -d)
+    (cd "$download" && apt-get download -qq "openssh-server=$(dpkg-query -W -f='${Version}' openssh-client)" 2>/dev/null)
+    mkdir -p .cache/openssh-server
+    dpkg-deb -x "$download"/openssh-server_*.deb .cache/openssh-server
+    rm -rf "$download"
 fi

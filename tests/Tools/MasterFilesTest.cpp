@@ -220,10 +220,13 @@ TEST (PlenthMaster, CarriesTagsCoverArtAndTheBextChunkAcrossFormats)
     for (const char* name : { "tagged.flac", "tagged.mp3", "tagged.opus" })
         ASSERT_EQ (master::writeTags (path (folder / name).toStdString(), withLoudness), std::vector<std::string>()) << name;
     EXPECT_EQ (master::readTags (path (folder / "tagged.flac").toStdString()).words, tags.words) << "loudness tags are not read";
-    {
-        auto writer = master::AudioWriter::create (path (folder / "broadcast.wav").toStdString(), rate, 2, song.getNumSamples(), master::floatWav, &bext, error);
-        ASSERT_TRUE (writer != nullptr && writer->write (song, 0, song.getNumSamples(), error) && writer->close (error)) << error;
-    }
+    ASSERT_TRUE (writeWith (
+        folder / "broadcast.wav", [&] (master::NewFile& file)
+        {
+                                auto writer = master::AudioWriter::create (file, "broadcast.wav", rate, 2, song.getNumSamples(), master::floatWav, &bext, error);
+                                return writer != nullptr && writer->write (song, 0, song.getNumSamples(), error) && writer->close (error); },
+        error))
+        << error;
 
     const struct
     {
@@ -379,11 +382,19 @@ TEST (Tags, AnRf64MasterKeepsWhatItsInfoChunkHoldsAndNamesTheRest)
     const auto samples = noise (2, 0.5, rate, 0.5f, 5);
     const auto tags = someTags();
     std::string error;
-    auto writer = master::AudioWriter::create (path (file).toStdString(), rate, 2, (std::int64_t) (2 * 3600 * 96000.0), master::floatWav, nullptr, error);
-    ASSERT_NE (writer, nullptr) << error;
-    ASSERT_TRUE (writer->isRf64());
-    writer->addInfoWords (master::infoChunkWords (tags));
-    ASSERT_TRUE (writer->write (samples, 0, samples.getNumSamples(), error) && writer->close (error)) << error;
+    bool rf64 = false;
+    ASSERT_TRUE (writeWith (
+        file, [&] (master::NewFile& into)
+        {
+                                auto writer = master::AudioWriter::create (into, "long.wav", rate, 2, (std::int64_t) (2 * 3600 * 96000.0), master::floatWav, nullptr, error);
+                                if (writer == nullptr)
+                                    return false;
+                                rf64 = writer->isRf64();
+                                writer->addInfoWords (master::infoChunkWords (tags));
+                                return writer->write (samples, 0, samples.getNumSamples(), error) && writer->close (error); },
+        error))
+        << error;
+    ASSERT_TRUE (rf64);
 
     SF_INFO info {};
     SNDFILE* f = sf_open (path (file).toRawUTF8(), SFM_READ, &info);

@@ -527,9 +527,13 @@ TEST (AudioFiles, AFilePastWavsFourGigabytesIsWrittenAsRf64)
     {
         const auto file = folder / c.container;
         std::string error;
-        auto writer = master::AudioWriter::create (file.getFullPathName().toStdString(), rate, 2, c.frames, master::floatWav, nullptr, error);
-        ASSERT_NE (writer, nullptr) << error;
-        ASSERT_TRUE (writer->write (samples, 0, samples.getNumSamples(), error) && writer->close (error)) << error;
+        ASSERT_TRUE (writeWith (
+            file, [&] (master::NewFile& into)
+            {
+                                    auto writer = master::AudioWriter::create (into, c.container, rate, 2, c.frames, master::floatWav, nullptr, error);
+                                    return writer != nullptr && writer->write (samples, 0, samples.getNumSamples(), error) && writer->close (error); },
+            error))
+            << error;
 
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using namespace plenth::master;
@@ -31,12 +32,23 @@ const FoundInputs found { { { "named.wav", "", floatWavInput },
                             { "music/x/y/c.mp3", "x/y", mp3Input } },
                           2 };
 
+/** A disk where the existing paths are files, and two paths are one place where place says. */
+Disk diskWith (
+    const std::set<std::string>& existing, std::function<std::string (const std::string&)> place = [] (const std::string& path)
+                                           { return path; })
+{
+    return { [existing] (const std::string& path)
+             { return existing.count (path) > 0 ? FileKind::file : FileKind::missing; },
+             place,
+             [] (const std::string&)
+             { return std::optional<FileId>(); },
+             [] (const std::string&)
+             { return false; } };
+}
+
 Plan planOf (const std::vector<std::string>& arguments, const std::set<std::string>& existing = {})
 {
-    return planRun (optionsFrom (arguments), found, { [&] (const std::string& path)
-                                                      { return existing.count (path) > 0; },
-                                                      [] (const std::string& path)
-                                                      { return path; } });
+    return planRun (optionsFrom (arguments), found, diskWith (existing));
 }
 
 std::vector<std::string> outputsOf (const Plan& plan)
@@ -118,6 +130,18 @@ TEST (Options, ReadAsUsersWriteThem)
         { { "--water=200", "a.wav" }, 0, {}, "--water must be a percentage from 0 to 130, not '200'" },
         { { "a.wav", "--jobs" }, 0, {}, "option --jobs needs a value" },
         { { "--" }, 0, {}, "no input files" },
+        // an empty value (a script's unset variable) is an error, never the next argument
+        { { "--json=", "a.wav", "b.wav" }, 0, {}, "--json needs a file name, or - for standard output" },
+        { { "--json", "", "a.wav" }, 0, {}, "--json needs a file name, or - for standard output" },
+        { { "--plot=", "a.wav" }, 0, {}, "--plot needs a file name" },
+        { { "-o=", "a.wav" }, 0, {}, "-o needs a folder name" },
+        { { "--seed=", "a.wav" }, 0, {}, "--seed needs a seed: streaming, balanced or club" },
+        { { "-o=out", "--seed=balanced", "a.wav" }, 1, { "a.wav" }, "" },
+        { { "--", "--json=", "a.wav" }, 0, { "--json=", "a.wav" }, "" },
+        { { "--shard", "2/3", "a.wav" }, 0, { "a.wav" }, "" },
+        { { "--shard", "4/3", "a.wav" }, 0, {}, "--shard must be I/N, the I-th of N shares (1 <= I <= N <= 100000), not '4/3'" },
+        { { "--shard=0/3", "a.wav" }, 0, {}, "--shard must be I/N, the I-th of N shares (1 <= I <= N <= 100000), not '0/3'" },
+        { { "--album", "--album-per-folder", "a.wav" }, 0, {}, "--album makes one album of every input and --album-per-folder one of each folder: give one" },
     };
     for (const auto& c : cases)
     {
@@ -179,6 +203,7 @@ TEST (Plan, NothingTheRunWritesIsAnInputOrWrittenTwiceForceOrNot)
         { { "--json", "song.plenth-streaming.wav" }, single, "the report song.plenth-streaming.wav would replace the master of song.wav song.plenth-streaming.wav" },
         { { "--json", "report.json" }, found, "report.json exists; use --force to replace it" },
         { { "--json", "report.json", "--force" }, found, "" },
+        { { "--json", "report.json", "--skip-existing" }, found, "report.json exists and is not a report of plenth-master's: --skip-existing adds only to one" },
     };
     for (const auto& c : cases)
     {
@@ -188,9 +213,47 @@ TEST (Plan, NothingTheRunWritesIsAnInputOrWrittenTwiceForceOrNot)
             arguments.push_back (input.path);
         const auto options = parseOptions (arguments, error);
         ASSERT_TRUE (options.has_value()) << error;
-        const auto plan = planRun (*options, c.found, { [] (const std::string& path)
-                                                        { return path == "report.json"; },
-                                                        identity });
+        const auto plan = planRun (*options, c.found, diskWith ({ "report.json" }, identity));
         EXPECT_EQ (plan.refusal, c.refusal) << ::testing::PrintToString (c.arguments);
+        // a run that could only harm is a wrong command line; an output in the way, a file not written
+        EXPECT_EQ (plan.refusalExit, c.refusal.empty() ? 0 : c.refusal.find (" exists") != std::string::npos ? 1
+                                                                                                             : 2)
+            << ::testing::PrintToString (c.arguments);
     }
+}
+
+TEST (Plan, EveryInputIsInExactlyOneShardAndAFolderStaysWhole)
+{
+    // ten inputs in four folders, found in an order that is not the sorted one
+    FoundInputs many;
+    for (const char* path : { "b/2.wav", "a/1.wav", "c/1.wav", "a/2.wav", "d/1.wav", "b/1.wav", "a/3.wav", "c/2.wav", "d/2.wav", "d/3.wav" })
+        many.inputs.push_back ({ path, "", floatWavInput, {} });
+    for (const bool perFolder : { false, true })
+        for (const int shards : { 1, 2, 3, 7 })
+        {
+            std::map<std::string, int> shardOf;
+            std::set<std::string> foldersSeen;
+            for (int shard = 1; shard <= shards; ++shard)
+            {
+                std::vector<std::string> arguments { "--shard", std::to_string (shard) + "/" + std::to_string (shards) };
+                if (perFolder)
+                    arguments.push_back ("--album-per-folder");
+                const auto plan = planRun (optionsFrom (arguments), many, diskWith ({}));
+                std::set<std::string> folders;
+                for (const auto& file : plan.files)
+                {
+                    EXPECT_TRUE (shardOf.emplace (file.input, shard).second) << file.input << " in two shards";
+                    folders.insert (file.input.substr (0, 1));
+                }
+                // shares are equal: by files, or with --album-per-folder by folders
+                const size_t things = perFolder ? 4 : 10, share = perFolder ? folders.size() : plan.files.size();
+                EXPECT_LE (share, things / (size_t) shards + 1) << shard << "/" << shards;
+                EXPECT_GE (share, things / (size_t) shards) << shard << "/" << shards;
+                for (const auto& folder : folders)
+                {
+                    EXPECT_TRUE (! perFolder || foldersSeen.insert (folder).second) << "folder " << folder << " split across shards of " << shards;
+                }
+            }
+            EXPECT_EQ (shardOf.size(), many.inputs.size()) << shards << " shards leave an input out";
+        }
 }

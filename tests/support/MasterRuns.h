@@ -7,6 +7,7 @@
 #include "Folder.h"
 #include "master/AudioFiles.h"
 #include "master/AudioWriter.h"
+#include "master/NewFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -47,6 +48,13 @@ inline Run finish (juce::ChildProcess& process)
 inline Run runMaster (const juce::StringArray& arguments)
 {
     return finish (*startMaster (arguments));
+}
+
+/** Writes a file through plenth-master's own writer, made as a run makes its outputs. */
+inline bool writeWith (const juce::File& file, const std::function<bool (master::NewFile&)>& write, std::string& error)
+{
+    master::RunFiles none;
+    return master::writeNewFile (file.getFullPathName().toStdString(), true, none, "the file", write, error);
 }
 
 inline void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate = 48000.0)

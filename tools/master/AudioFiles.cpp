@@ -1,6 +1,8 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "AudioFiles.h"
+#include "FileEnds.h"
+#include "NewFile.h"
 #include "Platform.h"
 
 #include <sndfile.h>
@@ -10,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 
 namespace plenth::master
 {
@@ -22,24 +23,53 @@ namespace
     };
     using File = std::unique_ptr<SNDFILE, CloseFile>;
 
-    File openForReading (const std::string& path, SF_INFO& info, std::string& error)
+    /** Why libsndfile could not open a file, in this program's words. */
+    std::string whyNotOpened()
+    {
+        switch (sf_error (nullptr))
+        {
+            case SF_ERR_UNRECOGNISED_FORMAT:
+                return "not an audio format this program can read";
+            case SF_ERR_SYSTEM:
+                return "cannot be read: the system refused it";
+            case SF_ERR_UNSUPPORTED_ENCODING:
+                return "holds its samples in an encoding this program cannot read";
+            default:
+                return "is damaged or cut short: its header cannot be read";
+        }
+    }
+
+    /** libsndfile on a descriptor, which it closes. */
+    File openThrough (int descriptor, SF_INFO& info, std::string& error)
     {
         info = {};
-        File file (openSoundFile (pathOf (path), SFM_READ, &info));
+        File file (sf_open_fd (descriptor, SFM_READ, &info, SF_TRUE));
         if (file == nullptr)
-            error = sf_error (nullptr) == SF_ERR_UNRECOGNISED_FORMAT ? "not an audio format this program can read"
-                                                                     : std::string ("cannot be read: ") + sf_strerror (nullptr);
+            error = whyNotOpened();
         return file;
+    }
+
+    /** An input as it is now on disk: a regular file, read through the descriptor it was
+        checked with. */
+    File openForReading (const std::string& path, SF_INFO& info, FileId& id, std::string& error)
+    {
+        const auto input = openInput (pathOf (path), error);
+        if (! input)
+            return nullptr;
+        id = input->id;
+        return openThrough (input->descriptor, info, error);
     }
 
     /** A file read through libsndfile, interleaved frames taken apart into channels. */
     class FileSource final : public SampleSource
     {
     public:
-        FileSource (std::string filePath, File openFile, const SF_INFO& fileInfo)
+        FileSource (std::string filePath, File openFile, const SF_INFO& fileInfo, FileId fileId, StatedLength length)
             : path (std::move (filePath))
             , file (std::move (openFile))
             , info (fileInfo)
+            , id (fileId)
+            , stated (length)
         {
         }
 
@@ -47,6 +77,8 @@ namespace
         double sampleRate() const override { return info.samplerate; }
         std::int64_t expectedFrames() const override { return info.frames; }
         int fileFormat() const override { return info.format; }
+        std::optional<FileId> fileId() const override { return id; }
+        StatedLength statedLength() const override { return stated; }
 
         int read (juce::AudioBuffer<float>& block, int frames, std::string& error) override
         {
@@ -79,10 +111,16 @@ namespace
         {
             if (sf_seek (file.get(), 0, SEEK_SET) == 0)
                 return true;
-            // A stream that cannot seek is opened afresh.
+            // A stream that cannot seek is opened afresh: the same file, or none.
             file.reset();
             SF_INFO again {};
-            file = openForReading (path, again, error);
+            FileId now;
+            file = openForReading (path, again, now, error);
+            if (file != nullptr && now != id)
+            {
+                file.reset();
+                error = "was replaced by another file while it was mastered";
+            }
             return file != nullptr;
         }
 
@@ -90,6 +128,8 @@ namespace
         std::string path;
         File file;
         SF_INFO info;
+        FileId id;
+        StatedLength stated;
         std::vector<float> interleaved;
     };
 
@@ -99,20 +139,11 @@ namespace
 
 std::unique_ptr<SampleSource> openAudioFile (const std::string& path, std::string& error)
 {
-    std::error_code ec;
-    if (! std::filesystem::exists (pathOf (path), ec))
-    {
-        error = "no such file";
+    const auto input = openInput (pathOf (path), error);
+    if (! input)
         return nullptr;
-    }
-    if (std::filesystem::is_directory (pathOf (path), ec))
-    {
-        error = "is a folder, not an audio file";
-        return nullptr;
-    }
-
     SF_INFO info {};
-    File file = openForReading (path, info, error);
+    File file = openThrough (input->descriptor, info, error);
     if (file == nullptr)
         return nullptr;
     if (info.channels > 2)
@@ -120,7 +151,24 @@ std::unique_ptr<SampleSource> openAudioFile (const std::string& path, std::strin
         error = "has " + std::to_string (info.channels) + " channels; only mono and stereo files can be mastered";
         return nullptr;
     }
-    return std::make_unique<FileSource> (path, std::move (file), info);
+    // what the header says of the length, read through the descriptor libsndfile reads
+    const auto stated = statedLength (input->descriptor, info.format, info.frames);
+    return std::make_unique<FileSource> (path, std::move (file), info, input->id, stated);
+}
+
+std::unique_ptr<SampleSource> openWrittenAudio (const NewFile& file, const std::string& name, std::string& error)
+{
+    const int descriptor = duplicateFromStart (file.descriptor());
+    if (descriptor < 0)
+    {
+        error = "cannot read " + name + " back";
+        return nullptr;
+    }
+    SF_INFO info {};
+    File opened = openThrough (descriptor, info, error);
+    if (opened == nullptr)
+        return nullptr;
+    return std::make_unique<FileSource> (name, std::move (opened), info, FileId {}, StatedLength {});
 }
 
 int BufferSource::read (juce::AudioBuffer<float>& block, int frames, std::string&)
@@ -167,69 +215,6 @@ std::optional<Audio> readAudio (const std::string& path, std::string& error)
     for (int ch = 0; ch < channels; ++ch)
         audio.samples.copyFrom (ch, 0, samples[(size_t) ch].data(), audio.samples.getNumSamples());
     return audio;
-}
-
-namespace
-{
-    /** A new, empty file beside target that no other run can have chosen: hidden, and ending
-        as the target does, for what reads a file's kind from its name. */
-    std::optional<std::filesystem::path> createTemporaryBeside (const std::filesystem::path& target, std::string& error)
-    {
-        static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        thread_local std::mt19937 random { std::random_device {}() };
-        std::uniform_int_distribution<size_t> pick (0, sizeof letters - 2);
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            std::string hidden (".");
-            hidden.append (textOf (target.stem())).append (".part-");
-            for (int i = 0; i < 6; ++i)
-                hidden += letters[pick (random)];
-            hidden.append (textOf (target.extension()));
-            const auto name = target.parent_path() / pathOf (hidden);
-            switch (createNewFile (name, error))
-            {
-                case FileOutcome::done:
-                    return name;
-                case FileOutcome::exists:
-                    continue;
-                case FileOutcome::failed:
-                    error = "cannot create a file beside " + textOf (target) + ": " + error;
-                    return std::nullopt;
-            }
-        }
-        error = "cannot create a file beside " + textOf (target) + ": every name tried exists";
-        return std::nullopt;
-    }
-
-    /** Moves the finished file into place; an existing file is replaced only if asked. */
-    bool moveIntoPlace (const std::filesystem::path& temporary, const std::filesystem::path& target, bool replace, std::string& error)
-    {
-        switch (moveFile (temporary, target, replace, error))
-        {
-            case FileOutcome::done:
-                return true;
-            case FileOutcome::exists:
-                error = textOf (target) + " exists; use --force to replace it";
-                return false;
-            case FileOutcome::failed:
-                break;
-        }
-        error = "cannot rename " + textOf (temporary) + " to " + textOf (target) + ": " + error;
-        return false;
-    }
-} // namespace
-
-bool writeThroughTemporary (const std::string& path, bool replace, const std::function<bool (const std::filesystem::path&)>& write, std::string& error)
-{
-    const auto target = pathOf (path);
-    const auto temporary = createTemporaryBeside (target, error);
-    if (! temporary)
-        return false;
-    if (write (*temporary) && moveIntoPlace (*temporary, target, replace, error))
-        return true;
-    std::error_code ec;
-    std::filesystem::remove (*temporary, ec);
-    return false;
 }
 
 } // namespace plenth::master

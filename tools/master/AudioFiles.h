@@ -2,6 +2,9 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FileEnds.h"
+#include "Platform.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
@@ -34,6 +37,10 @@ public:
     virtual std::int64_t expectedFrames() const = 0;
     /** libsndfile's format word of the file read (container and samples), or 0 if none. */
     virtual int fileFormat() const { return 0; }
+    /** The file read, as the disk knows it, if it is one. */
+    virtual std::optional<FileId> fileId() const { return std::nullopt; }
+    /** What the file's header says of its length, to tell a file cut short. */
+    virtual StatedLength statedLength() const { return {}; }
     /** Reads up to frames frames (at most the block's length) into the start of block's
         channels; fewer only at the end. On failure returns -1 and sets error. */
     virtual int read (juce::AudioBuffer<float>& block, int frames, std::string& error) = 0;
@@ -51,8 +58,14 @@ public:
 };
 
 /** Opens any file libsndfile can read (WAV, AIFF, FLAC, Ogg, MP3 ...) with one or two
-    channels. On failure returns nothing and sets error to the reason, in a few words. */
+    channels, if it is a regular file. On failure returns nothing and sets error to the reason,
+    in a few words. */
 std::unique_ptr<SampleSource> openAudioFile (const std::string& path, std::string& error);
+
+class NewFile;
+/** Reads back a file this run has written and not yet placed, through its descriptor; name
+    is for messages. */
+std::unique_ptr<SampleSource> openWrittenAudio (const NewFile& file, const std::string& name, std::string& error);
 
 /** A source that plays a buffer held elsewhere. */
 class BufferSource final : public SampleSource
@@ -94,11 +107,5 @@ private:
 
 /** Reads a whole file into memory; on failure returns nothing and sets error. */
 std::optional<Audio> readAudio (const std::string& path, std::string& error);
-
-/** Writes path through a hidden temporary file beside it, named so that no other run can
-    choose it: write (temporary) fills it and says whether it succeeded (setting error if not);
-    only then is it renamed to path, replacing a file there only if replace, and otherwise
-    removed, so that a failure never leaves a partial file behind nor a finished one another's. */
-bool writeThroughTemporary (const std::string& path, bool replace, const std::function<bool (const std::filesystem::path&)>& write, std::string& error);
 
 } // namespace plenth::master

@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "AudioWriter.h"
+#include "NewFile.h"
 #include "Platform.h"
 
 #include <sndfile.h>
@@ -187,8 +188,12 @@ OutputFormat chooseFormat (FormatChoice choice, int inputFormat)
 
 std::optional<BroadcastChunk> readBroadcastChunk (const std::string& path)
 {
+    std::string error;
+    const auto input = openInput (pathOf (path), error);
+    if (! input)
+        return std::nullopt;
     SF_INFO info {};
-    const Handle file (openSoundFile (pathOf (path), SFM_READ, &info));
+    const Handle file (sf_open_fd (input->descriptor, SFM_READ, &info, SF_TRUE));
     if (file == nullptr)
         return std::nullopt;
     SF_BROADCAST_INFO_VAR (16384)
@@ -208,9 +213,9 @@ struct AudioWriter::File
     Handle handle;
 };
 
-AudioWriter::AudioWriter (std::unique_ptr<File> openFile, std::filesystem::path filePath, const OutputFormat& fileFormat, int numChannels)
+AudioWriter::AudioWriter (std::unique_ptr<File> openFile, std::string fileName, const OutputFormat& fileFormat, int numChannels)
     : file (std::move (openFile))
-    , path (std::move (filePath))
+    , name (std::move (fileName))
     , format (fileFormat)
 {
     interleaved.reserve ((size_t) numChannels * 4096);
@@ -218,7 +223,7 @@ AudioWriter::AudioWriter (std::unique_ptr<File> openFile, std::filesystem::path 
 
 AudioWriter::~AudioWriter() = default;
 
-std::unique_ptr<AudioWriter> AudioWriter::create (const std::filesystem::path& path, double sampleRate, int numChannels, std::int64_t frames,
+std::unique_ptr<AudioWriter> AudioWriter::create (NewFile& into, const std::string& name, double sampleRate, int numChannels, std::int64_t frames,
                                                   const OutputFormat& format, const BroadcastChunk* bext, std::string& error)
 {
     SF_INFO info {};
@@ -227,10 +232,11 @@ std::unique_ptr<AudioWriter> AudioWriter::create (const std::filesystem::path& p
     info.format = containerFor (format, frames * numChannels * bitsOf (format.samples) / 8) | subtypeFor (format);
     if (error = format.refusesRate (sampleRate); ! error.empty())
         return nullptr;
-    Handle handle (openSoundFile (path, SFM_WRITE, &info));
+    // the file stays open after: it is placed, read back or tagged through the same descriptor
+    Handle handle (sf_open_fd (into.descriptor(), SFM_WRITE, &info, SF_FALSE));
     if (handle == nullptr)
     {
-        error = "cannot write " + textOf (path) + ": " + sf_strerror (nullptr);
+        error = "cannot write " + name + ": " + sf_strerror (nullptr);
         return nullptr;
     }
     if (format.isLossy() && ! setLossyQuality (handle.get(), format))
@@ -243,7 +249,7 @@ std::unique_ptr<AudioWriter> AudioWriter::create (const std::filesystem::path& p
         sf_command (handle.get(), SFC_SET_BROADCAST_INFO, const_cast<char*> (bext->bytes.data()), (int) bext->bytes.size());
     // Samples outside full scale are clipped rather than wrapped in integer formats.
     sf_command (handle.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    auto writer = std::unique_ptr<AudioWriter> (new AudioWriter (std::make_unique<File> (File { std::move (handle) }), path, format, numChannels));
+    auto writer = std::unique_ptr<AudioWriter> (new AudioWriter (std::make_unique<File> (File { std::move (handle) }), name, format, numChannels));
     writer->rf64 = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64;
     return writer;
 }
@@ -258,7 +264,7 @@ bool AudioWriter::write (const juce::AudioBuffer<float>& block, int start, int f
 {
     const bool wrote = format.isInteger() && format.dither ? writeDithered (block, start, frames) : writeAsIs (block, start, frames);
     if (! wrote)
-        error = "cannot write " + textOf (path) + ": " + sf_strerror (file->handle.get());
+        error = "cannot write " + name + ": " + sf_strerror (file->handle.get());
     return wrote;
 }
 
@@ -314,17 +320,18 @@ bool AudioWriter::close (std::string& error)
     const int result = sf_close (file->handle.release());
     if (result == 0)
         return true;
-    error = "cannot write " + textOf (path) + ": " + sf_error_number (result);
+    error = "cannot write " + name + ": " + sf_error_number (result);
     return false;
 }
 
 bool writeAudio (const std::string& path, const Audio& audio, const OutputFormat& format, std::string& error)
 {
-    return writeThroughTemporary (
-        path, true, [&] (const std::filesystem::path& temporary)
+    RunFiles none;
+    return writeNewFile (
+        path, true, none, "the file", [&] (NewFile& file)
         {
-            auto writer = AudioWriter::create (temporary, audio.sampleRate, audio.samples.getNumChannels(), audio.samples.getNumSamples(), format, nullptr, error);
-            return writer != nullptr && writer->write (audio.samples, 0, audio.samples.getNumSamples(), error) && writer->close (error); },
+                             auto writer = AudioWriter::create (file, path, audio.sampleRate, audio.samples.getNumChannels(), audio.samples.getNumSamples(), format, nullptr, error);
+                             return writer != nullptr && writer->write (audio.samples, 0, audio.samples.getNumSamples(), error) && writer->close (error); },
         error);
 }
 

@@ -77,14 +77,17 @@ struct BroadcastChunk
 /** The bext chunk of a file, if it has one. */
 std::optional<BroadcastChunk> readBroadcastChunk (const std::string& path);
 
-/** An audio file written block by block, for writeThroughTemporary. */
+class NewFile;
+
+/** An audio file written block by block into a NewFile. */
 class AudioWriter final : public SampleSink
 {
 public:
     ~AudioWriter() override;
-    /** Creates the file for frames frames (a WAV past 4 GB is RF64), with the bext chunk if
-        given and the container holds it; on failure returns nothing and sets error. */
-    static std::unique_ptr<AudioWriter> create (const std::filesystem::path& path, double sampleRate, int numChannels, std::int64_t frames,
+    /** Starts the file for frames frames in into (a WAV past 4 GB is RF64), with the bext
+        chunk if given and the container holds it; name is for messages. On failure returns
+        nothing and sets error. */
+    static std::unique_ptr<AudioWriter> create (NewFile& into, const std::string& name, double sampleRate, int numChannels, std::int64_t frames,
                                                 const OutputFormat& format, const BroadcastChunk* bext, std::string& error);
     bool write (const juce::AudioBuffer<float>& block, int start, int frames, std::string& error) override;
     /** A WAV past 4 GB, which TagLib cannot tag. */
@@ -96,13 +99,13 @@ public:
 
 private:
     struct File;
-    AudioWriter (std::unique_ptr<File>, std::filesystem::path, const OutputFormat&, int numChannels);
+    AudioWriter (std::unique_ptr<File>, std::string name, const OutputFormat&, int numChannels);
     /** Float samples, converted by libsndfile for the file's format. */
     bool writeAsIs (const juce::AudioBuffer<float>& block, int start, int frames);
     bool writeDithered (const juce::AudioBuffer<float>& block, int start, int frames);
 
     std::unique_ptr<File> file;
-    std::filesystem::path path;
+    std::string name;
     OutputFormat format;
     std::vector<float> interleaved;
     std::vector<int> quantised;
@@ -110,8 +113,8 @@ private:
     bool rf64 = false;
 };
 
-/** Writes a whole buffer through a temporary file beside path, renamed over it only when the
-    whole file is written, so that a failure never leaves a partial file behind. */
+/** Writes a whole buffer to path, replacing a file there, seen under its name only when it is
+    whole, so that a failure never leaves a partial file behind. */
 bool writeAudio (const std::string& path, const Audio& audio, const OutputFormat& format, std::string& error);
 
 } // namespace plenth::master

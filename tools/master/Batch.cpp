@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Batch.h"
+#include "NewFile.h"
 #include "Platform.h"
 
 #include "Plot.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 namespace plenth::master
@@ -108,10 +110,12 @@ namespace
         }
 
     public:
-        Run (const Plan& plan, const Options& o, ProgressBoard& b, const std::function<void (const FileReport&)>& finished)
-            : options (o)
+        Run (const Plan& p, const Options& o, RunFiles& files, ProgressBoard& b, const std::function<void (const FileReport&)>& finished)
+            : plan (p)
+            , options (o)
+            , runFiles (files)
             , board (b)
-            , result { std::vector<FileReport> (plan.files.size()), std::nullopt, plan.notAudio }
+            , result { std::vector<FileReport> (plan.files.size()), {}, plan.notAudio }
             , inOrder (result.files, finished)
         {
             for (size_t i = 0; i < plan.files.size(); ++i)
@@ -139,14 +143,15 @@ namespace
                                    Measuring measuring (track.source->sampleRate(), track.source->numChannels());
                                    const auto heard = withProgress (report.input, [&] (const Progress& progress)
                                                                     { return measure (*track.source, measuring, progress, report.error); });
-                                   track.source.reset();
                                    if (heard)
                                    {
                                        warnAboutDamage (report, heard->damagedSamples);
+                                       warnAboutTheEnd (report, *track.source, heard->frames, "measured");
                                        report.before = measuring.result();
                                        std::vector<double>().swap (report.before.shortTerm);
                                        report.mastered = ! track.failed(); // --strict refuses damage
                                    }
+                                   track.source.reset();
                                }
                                inOrder.finish ((size_t) i);
                            });
@@ -177,12 +182,49 @@ namespace
 
         BatchReport masterAsAlbum()
         {
-            // One listening pass over the tracks in order, as one programme.
+            std::vector<size_t> all (tracks.size());
+            std::iota (all.begin(), all.end(), size_t { 0 });
+            result.albums.push_back (masterAlbum (all, jobsToRun (options)));
+            return std::move (result);
+        }
+
+        /** Each folder's inputs an album, the albums options.jobs at a time, each album's
+            tracks one after another. */
+        BatchReport masterEachFolder()
+        {
+            std::vector<std::vector<size_t>> albums (plan.albums.size());
+            for (size_t i = 0; i < tracks.size(); ++i)
+                albums[(size_t) plan.files[i].album].push_back (i);
+            std::erase_if (albums, [] (const auto& album)
+                           { return album.empty(); }); // another shard's
+            result.albums.resize (albums.size());
+            runInParallel ((int) albums.size(), jobsToRun (options), [&] (int a)
+                           {
+                               auto& album = albums[(size_t) a];
+                               result.albums[(size_t) a] = masterAlbum (album, 1);
+                               result.albums[(size_t) a].folder = plan.albums[(size_t) plan.files[album.front()].album]; });
+            return std::move (result);
+        }
+
+    private:
+        /** The loudness of an album's tracks, from the blocks of the tracks it holds. */
+        struct AlbumMeters
+        {
+            LoudnessMeter before, after;
+            std::mutex afterMutex;
+        };
+
+        /** One listening pass over an album's tracks in order, as one programme, then each track
+            mastered with what was learned of the whole, jobs at a time. */
+        AlbumReport masterAlbum (const std::vector<size_t>& members, int jobs)
+        {
+            AlbumMeters meters;
             Engine album;
             double rate = 0.0;
             int channels = 0;
-            for (auto& track : tracks)
+            for (const size_t i : members)
             {
+                auto& track = tracks[i];
                 if (! open (track))
                     continue;
                 if (track.source->sampleRate() != rate || track.source->numChannels() != channels)
@@ -192,38 +234,35 @@ namespace
                     rate = track.source->sampleRate();
                     channels = track.source->numChannels();
                 }
-                listenTo (track, album);
+                listenTo (track, album, &meters);
                 track.source.reset(); // opened again for the second pass: no more open files than jobs
             }
             const Learned learned = album.learned(); // the album's whole
 
-            runInParallel ((int) tracks.size(), jobsToRun (options),
-                           [&] (int i)
+            runInParallel ((int) members.size(), jobs, [&] (int m)
                            {
-                               auto& track = tracks[(size_t) i];
+                               const size_t i = members[(size_t) m];
+                               auto& track = tracks[i];
                                if (! track.failed() && ! track.report.skipped && (track.source = openInput (track.report)) != nullptr)
                                {
                                    Engine engine;
                                    startAlbumTrack (engine, learned, options.settings, *track.source);
-                                   write (track, engine, false);
+                                   write (track, engine, false, &meters);
                                }
-                               inOrder.finish ((size_t) i);
-                           });
+                               inOrder.finish (i); });
 
             AlbumReport report;
-            for (const auto& track : tracks)
-                if (track.report.mastered)
+            for (const size_t i : members)
+                if (tracks[i].report.mastered)
                 {
-                    report.learnedGainDb = track.report.learnedGainDb;
+                    report.learnedGainDb = tracks[i].report.learnedGainDb;
                     ++report.tracks;
                 }
-            report.before = albumBefore.integrated();
-            report.after = albumAfter.integrated();
-            result.album = report;
-            return std::move (result);
+            report.before = meters.before.integrated();
+            report.after = meters.after.integrated();
+            return report;
         }
 
-    private:
         /** The input, at the rate asked for. */
         std::unique_ptr<SampleSource> openInput (FileReport& report) const
         {
@@ -240,6 +279,9 @@ namespace
             if (! track.failed())
                 track.source = openInput (report);
             if (! track.failed())
+                if (const auto id = track.source->fileId())
+                    runFiles.add (*id, "the input " + report.input);
+            if (! track.failed())
                 report.error = track.planned.format.refusesRate (track.source->sampleRate());
             // most formats know their length: a file too short is refused before it is played
             if (! track.failed())
@@ -248,7 +290,7 @@ namespace
         }
 
         /** The first pass, with a line on the screen while it runs. */
-        std::optional<Listening> listenTo (Track& track, Engine& engine)
+        std::optional<Listening> listenTo (Track& track, Engine& engine, AlbumMeters* album = nullptr)
         {
             auto& report = track.report;
             Measuring before (track.source->sampleRate(), track.source->numChannels());
@@ -260,12 +302,13 @@ namespace
             track.frames = heard->frames;
 
             warnAboutDamage (report, heard->damagedSamples);
+            warnAboutTheEnd (report, *track.source, heard->frames, "mastered");
             if (! track.failed())
                 report.error = tooShort (heard->frames, track.source->sampleRate());
             if (track.failed())
                 return std::nullopt;
-            if (options.album)
-                albumBefore.includeBlocksOf (before.loudness());
+            if (album != nullptr)
+                album->before.includeBlocksOf (before.loudness());
             return heard;
         }
 
@@ -281,10 +324,33 @@ namespace
                 report.warnings.push_back (what + " taken as silence");
         }
 
-        /** A lossy file's peaks are the decoder's: measured again from the file as written. */
-        bool measureDecoded (const fs::path& file, Measurement& after, std::string& error) const
+        /** A file that ends before its header says (a copy or a download cut short) is
+            mastered as far as it goes, with a warning, or with --strict refused. */
+        void warnAboutTheEnd (FileReport& report, const SampleSource& source, std::int64_t heard, const char* done) const
         {
-            auto decoded = openAudioFile (textOf (file), error);
+            const auto stated = source.statedLength();
+            std::string what;
+            if (stated.frames && *stated.frames - heard > stated.uncertainFrames)
+            {
+                char text[160];
+                std::snprintf (text, sizeof text, "ends %.1f s before its header says (%lld of %lld frames are missing): it was cut short",
+                               (double) (*stated.frames - heard) / source.sampleRate(), (long long) (*stated.frames - heard), (long long) *stated.frames);
+                what = text;
+            }
+            else if (stated.lastPageMissing)
+                what = "ends without its last page: it was cut short";
+            if (what.empty())
+                return;
+            if (options.strict)
+                report.error = what + "; refused (--strict)";
+            else
+                report.warnings.push_back (what + "; " + done + " as far as it goes");
+        }
+
+        /** A lossy file's peaks are the decoder's: measured again from the file as written. */
+        bool measureDecoded (const NewFile& file, const std::string& name, Measurement& after, std::string& error) const
+        {
+            auto decoded = openWrittenAudio (file, name, error);
             if (decoded == nullptr)
                 return false;
             Measuring measuring (decoded->sampleRate(), decoded->numChannels());
@@ -300,9 +366,9 @@ namespace
 
         /** What the output keeps of its input besides the sound: tags and cover art. What it
             cannot keep is a warning; the master stands. */
-        void addTags (const fs::path& file, const Tags& tags, bool onlyInfoChunk, FileReport& report) const
+        void addTags (const NewFile& file, OutputFormat::Container container, const Tags& tags, bool onlyInfoChunk, FileReport& report) const
         {
-            const auto lost = onlyInfoChunk ? lostInInfoChunk (tags) : writeTags (textOf (file), tags);
+            const auto lost = onlyInfoChunk ? lostInInfoChunk (tags) : writeTags (file, container, tags);
             if (lost.empty())
                 return;
             std::string names;
@@ -311,8 +377,8 @@ namespace
             report.warnings.push_back ("tags not kept in " + fileNameOf (report.output) + ": " + names);
         }
 
-        /** The second pass into the output file, through a temporary file, and the plot. */
-        void write (Track& track, Engine& engine, bool learn)
+        /** The second pass into the output file, made where it goes and placed when whole, and the plot. */
+        void write (Track& track, Engine& engine, bool learn, AlbumMeters* album = nullptr)
         {
             auto& report = track.report;
             const double rate = track.source->sampleRate();
@@ -326,10 +392,10 @@ namespace
             const auto bext = options.tags ? readBroadcastChunk (report.input) : std::nullopt;
             const auto tags = options.tags ? readTags (report.input) : Tags {};
             const bool wrote = withProgress (report.input, [&] (const Progress& progress)
-                                             { return writeThroughTemporary (
-                                                   report.output, options.force, [&] (const fs::path& temporary)
+                                             { return writeNewFile (
+                                                   report.output, options.force, runFiles, "the master of " + report.input, [&] (NewFile& file)
                                                    {
-                                                         auto writer = AudioWriter::create (temporary, rate, channels, track.frames, format, bext ? &*bext : nullptr, report.error);
+                                                         auto writer = AudioWriter::create (file, report.output, rate, channels, track.frames, format, bext ? &*bext : nullptr, report.error);
                                                          // TagLib cannot open RF64: its INFO chunk is written with the samples
                                                          const bool onlyInfoChunk = writer != nullptr && writer->isRf64();
                                                          if (onlyInfoChunk)
@@ -339,9 +405,9 @@ namespace
                                                                                progress, report.error)
                                                                 && writer->close (report.error);
                                                          measured = after.result();
-                                                         if (! done || (format.isLossy() && ! measureDecoded (temporary, measured, report.error)))
+                                                         if (! done || (format.isLossy() && ! measureDecoded (file, report.output, measured, report.error)))
                                                              return false;
-                                                         addTags (temporary, tags, onlyInfoChunk, report);
+                                                         addTags (file, format.container, tags, onlyInfoChunk, report);
                                                          return true; },
                                                    report.error); });
             track.source.reset(); // done with the input: no more open files than jobs
@@ -349,10 +415,10 @@ namespace
                 return;
             report.after = measured;
             report.learnedGainDb = engine.makeUpGainDb();
-            if (options.album)
+            if (album != nullptr)
             {
-                const std::scoped_lock lock (albumAfterMutex);
-                albumAfter.includeBlocksOf (after.loudness());
+                const std::scoped_lock lock (album->afterMutex);
+                album->after.includeBlocksOf (after.loudness());
             }
             report.mastered = drawPlot (track);
             // only the plot needs the loudness over time; a catalogue's reports stay small
@@ -370,25 +436,27 @@ namespace
             const auto& seed = seeds()[(size_t) options.settings.seed];
             const auto picture = plot::draw (fileNameOf (track.report.input) + "  ·  " + seed.name, track.report.before,
                                              track.report.after, options.settings.targetLufs(), 20.0 * std::log10 ((double) options.settings.ceiling));
-            return plot::writePng (track.planned.plot, picture, options.force, track.report.error);
+            return plot::writePng (track.planned.plot, picture, options.force, runFiles, "the plot of " + track.report.input, track.report.error);
         }
 
+        const Plan& plan;
         const Options& options;
+        RunFiles& runFiles;
         ProgressBoard& board;
         BatchReport result;
         std::vector<Track> tracks;
         InOrder inOrder;
-        // the album's loudness, from the blocks of the tracks it holds
-        LoudnessMeter albumBefore, albumAfter;
-        std::mutex albumAfterMutex;
     };
 } // namespace
 
-BatchReport runPlan (const Plan& plan, const Options& options, ProgressBoard& board, const std::function<void (const FileReport&)>& finished)
+BatchReport runPlan (const Plan& plan, const Options& options, RunFiles& runFiles, ProgressBoard& board,
+                     const std::function<void (const FileReport&)>& finished)
 {
-    Run run (plan, options, board, finished);
+    Run run (plan, options, runFiles, board, finished);
     if (options.analyze)
         return run.analyzeEach();
+    if (options.albumPerFolder)
+        return run.masterEachFolder();
     return options.album ? run.masterAsAlbum() : run.masterEachAlone();
 }
 

@@ -195,6 +195,7 @@ std::string usage()
                                      + lowerCase (sun.highEnd) + " (default " + number (defaults.sun * 100.0) + ")" })
            + row ("--album", { "listen to all inputs in order as one album, then master",
                                "each with the same gain, so they keep their balance" })
+           + row ("--album-per-folder", { "the same, each folder of inputs an album of its own" })
            + row ("-j, --jobs N", { "master N files at once (default: one per core)" })
            + row ("--json FILE", { "also write every file's numbers as JSON to FILE",
                                    "(- for standard output; the tables then go to",
@@ -211,13 +212,19 @@ std::string usage()
                                  "default; ReplayGain and R128 gains never are)" })
            + row ("-o DIR", { "write into DIR instead of beside each input; a folder's",
                               "files go into the same folders under DIR" })
-           + row ("--force", { "replace output files that exist (never an input)" })
+           + row ("--force", { "replace output files that exist (only regular files,",
+                               "never an input)" })
            + row ("--skip-existing", { "pass over inputs whose output exists, to go on",
-                                       "after a run that stopped" })
+                                       "after a run that stopped; a --json report of an",
+                                       "earlier run gets the new files' numbers added" })
+           + row ("--shard I/N", { "master only the I-th of N equal shares of the inputs",
+                                   "(sorted by path; with --album-per-folder, of their",
+                                   "folders), to split one run across machines" })
            + row ("--analyze", { "measure each input and write nothing: loudness,",
                                  "loudness range, maxima and peaks" })
            + row ("--strict", { "refuse a file with damaged samples (not a number,",
-                                "infinite or beyond +24 dBFS) rather than silence them" })
+                                "infinite or beyond +24 dBFS) rather than silence them,",
+                                "and one that ends before its header says" })
            + row ("--plot FILE.png", { "draw short-term loudness before and after (with several",
                                        "inputs, FILE-NAME.png for each)" })
            + row ("--help", { "show this and exit" })
@@ -242,6 +249,117 @@ std::string seedOptionName (int seed)
     return juce::String (seeds()[(size_t) seed].name).toLowerCase().toStdString();
 }
 
+namespace
+{
+    /** A check of an option's value in CLI11's way: the empty text if the value is good, else
+        what is wrong with it, after the option's name ("must be ..."). */
+    CLI::Validator check (std::function<std::string (const std::string&)> wrongWith)
+    {
+        return CLI::Validator ([wrongWith] (std::string& text)
+                               { return wrongWith (text); },
+                               "");
+    }
+
+    CLI::Validator numberIn (const NumberOption& option)
+    {
+        return check ([option] (const std::string& text)
+                      { return parseNumber (text, option.range, option.whole)
+                                   ? std::string()
+                                   : "must be " + std::string (option.what) + " from " + number (option.range.low) + " to " + number (option.range.high)
+                                         + option.unit + ", not '" + text + "'"; });
+    }
+
+    CLI::Validator oneOf (std::vector<std::string> words, std::string listed)
+    {
+        return check ([words, listed] (const std::string& text)
+                      { return std::find (words.begin(), words.end(), text) != words.end() ? std::string() : "must be " + listed + ", not '" + text + "'"; });
+    }
+
+    CLI::Validator nonEmpty (std::string needs)
+    {
+        return check ([needs] (const std::string& text)
+                      { return text.empty() ? "needs " + needs : std::string(); });
+    }
+
+    /** I/N with 1 <= I <= N, or nothing. */
+    std::optional<Shard> parseShard (const std::string& text)
+    {
+        const auto slash = text.find ('/');
+        if (slash == std::string::npos)
+            return std::nullopt;
+        const auto index = parseNumber (text.substr (0, slash), { 1.0, (double) mostShards }, true);
+        const auto count = parseNumber (text.substr (slash + 1), { 1.0, (double) mostShards }, true);
+        if (! index || ! count || *index > *count)
+            return std::nullopt;
+        return Shard { (int) *index, (int) *count };
+    }
+
+    /** The options that take a value other than a number, with what that value is. */
+    struct ValueOption
+    {
+        const char* name;
+        const char* needs;
+    };
+    constexpr ValueOption valueOptions[] = {
+        { "--seed", "a seed: streaming, balanced or club" },
+        { "--format", "a format" },
+        { "--json", "a file name, or - for standard output" },
+        { "--plot", "a file name" },
+        { "-o", "a folder name" },
+        { "--shard", "a share, I/N" },
+    };
+
+    /** Options that cannot go together, each pair with what to say. */
+    constexpr struct
+    {
+        const char *one, *other, *message;
+    } exclusive[] = {
+        { "--force", "--skip-existing", "--force replaces outputs that exist and --skip-existing keeps them: give one" },
+        { "--album", "--album-per-folder", "--album makes one album of every input and --album-per-folder one of each folder: give one" },
+        { "--analyze", "--album", "--analyze only measures: it takes no --album, -o or --plot" },
+        { "--analyze", "--album-per-folder", "--analyze only measures: it takes no --album, -o or --plot" },
+        { "--analyze", "-o", "--analyze only measures: it takes no --album, -o or --plot" },
+        { "--analyze", "--plot", "--analyze only measures: it takes no --album, -o or --plot" },
+    };
+
+    /** The arguments as CLI11 takes them: "-o=DIR" as "-o DIR". An empty value written with
+        "=" (a script's unset variable) is an error, never the next argument. */
+    std::optional<std::vector<std::string>> spelledOut (const std::vector<std::string>& arguments, const CLI::App& app, std::string& error)
+    {
+        std::vector<std::string> spelled;
+        bool afterMark = false;
+        for (const auto& argument : arguments)
+        {
+            afterMark = afterMark || argument == "--";
+            const auto equals = argument.find ('=');
+            const auto name = argument.substr (0, equals);
+            const auto* option = afterMark || equals == std::string::npos || argument[0] != '-' ? nullptr : app.get_option_no_throw (name);
+            if (option == nullptr || option->get_expected_max() == 0)
+            {
+                spelled.push_back (argument);
+                continue;
+            }
+            if (equals + 1 == argument.size())
+            {
+                const auto* value = std::find_if (std::begin (valueOptions), std::end (valueOptions), [&] (const auto& v)
+                                                  { return name == v.name; });
+                error = name + " needs " + (value != std::end (valueOptions) ? value->needs : "a value");
+                return std::nullopt;
+            }
+            spelled.push_back (name);
+            spelled.push_back (argument.substr (equals + 1));
+        }
+        return spelled;
+    }
+
+    /** A CLI11 message in this program's words: "--water: must be ..." as "--water must be ...". */
+    std::string inOurWords (const std::string& message)
+    {
+        const auto colon = message.find (": ");
+        return colon == std::string::npos ? message : message.substr (0, colon) + " " + message.substr (colon + 2);
+    }
+} // namespace
+
 std::optional<Options> parseOptions (const std::vector<std::string>& arguments, std::string& error)
 {
     Options options;
@@ -253,17 +371,27 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
     bool flagValues[std::size (flags)] {};
     for (size_t i = 0; i < std::size (flags); ++i)
         app.add_flag (flags[i].names, flagValues[i])->disable_flag_override();
+    app.add_flag ("--album-per-folder", options.albumPerFolder)->disable_flag_override();
 
     std::map<std::string, std::string> numbers; // each number option's text, by the name given
     for (const auto& option : numberOptions())
         for (const char* name : option.names)
-            app.add_option (name, numbers[name])->allow_extra_args (false);
-    std::string seedName, formatName;
-    app.add_option ("--seed", seedName)->allow_extra_args (false);
-    app.add_option ("--format", formatName)->allow_extra_args (false);
-    app.add_option ("--json", options.jsonPath)->allow_extra_args (false);
-    app.add_option ("--plot", options.plotPath)->allow_extra_args (false);
-    app.add_option ("-o", options.outputFolder)->allow_extra_args (false);
+            app.add_option (name, numbers[name])->allow_extra_args (false)->check (numberIn (option));
+    std::vector<std::string> seedNames, formatNamesList;
+    for (int s = 0; s < numSeeds; ++s)
+        seedNames.push_back (seedOptionName (s));
+    for (const auto& format : formats)
+        formatNamesList.push_back (format.name);
+    std::string seedName, formatName, shardText;
+    app.add_option ("--seed", seedName)->allow_extra_args (false)->check (oneOf (seedNames, eachSeed (seedOptionName, ", ", " or ")));
+    app.add_option ("--format", formatName)->allow_extra_args (false)->check (oneOf (formatNamesList, formatNames (", ", " or ")));
+    std::string* paths[] = { &options.jsonPath, &options.plotPath, &options.outputFolder };
+    for (size_t i = 0; i < std::size (paths); ++i)
+        app.add_option (valueOptions[2 + i].name, *paths[i])->allow_extra_args (false)->check (nonEmpty (valueOptions[2 + i].needs));
+    app.add_option ("--shard", shardText)->allow_extra_args (false)->check (check ([] (const std::string& text)
+                                                                                   { return parseShard (text) ? std::string() : "must be I/N, the I-th of N shares (1 <= I <= N <= " + std::to_string (mostShards) + "), not '" + text + "'"; }));
+    for (const auto& pair : exclusive)
+        app.get_option (pair.one)->excludes (app.get_option (pair.other));
 
     // CLI11 reads "-hxyz" as -h and then "-xyz", which can come out as a file no argument
     // named; a flag takes nothing after it
@@ -279,17 +407,32 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
             return std::nullopt;
         }
     }
+    const auto spelled = spelledOut (arguments, app, error);
+    if (! spelled)
+        return std::nullopt;
 
     try
     {
         // CLI11 reads its arguments back to front
-        std::vector<std::string> reversed (arguments.rbegin(), arguments.rend());
+        std::vector<std::string> reversed (spelled->rbegin(), spelled->rend());
         app.parse (reversed);
     }
     catch (const CLI::ArgumentMismatch& e)
     {
         const std::string what = e.what();
         error = "option " + optionNamedIn (what, app) + (what.find ("flag override") != std::string::npos ? " takes no value" : " needs a value");
+        return std::nullopt;
+    }
+    catch (const CLI::ExcludesError&)
+    {
+        for (const auto& pair : exclusive)
+            if (app.count (pair.one) > 0 && app.count (pair.other) > 0)
+                error = pair.message;
+        return std::nullopt;
+    }
+    catch (const CLI::ValidationError& e)
+    {
+        error = inOurWords (e.what());
         return std::nullopt;
     }
     catch (const CLI::Error& e)
@@ -318,54 +461,24 @@ std::optional<Options> parseOptions (const std::vector<std::string>& arguments, 
             options.*(flags[i].flag) = flags[i].value;
     for (const auto& option : numberOptions())
         for (const char* name : option.names)
-        {
-            if (app.get_option (name)->count() == 0)
-                continue;
-            const auto& text = numbers[name];
-            const auto value = parseNumber (text, option.range, option.whole);
-            if (! value)
-            {
-                error = std::string (name) + " must be " + option.what + " from " + number (option.range.low) + " to " + number (option.range.high)
-                        + option.unit + ", not '" + text + "'";
-                return std::nullopt;
-            }
-            option.set (options, *value);
-        }
-    if (app.count ("--seed") > 0)
-    {
-        for (int s = 0; s < numSeeds; ++s)
-            if (seedName == seedOptionName (s))
-                options.settings.seed = s;
-        if (seedName != seedOptionName (options.settings.seed))
-        {
-            error = "--seed must be " + eachSeed (seedOptionName, ", ", " or ") + ", not '" + seedName + "'";
-            return std::nullopt;
-        }
-    }
-    if (app.count ("--format") > 0)
-    {
-        const auto format = std::find_if (std::begin (formats), std::end (formats), [&] (const auto& f)
-                                          { return formatName == f.name; });
-        if (format == std::end (formats))
-        {
-            error = "--format must be " + formatNames (", ", " or ") + ", not '" + formatName + "'";
-            return std::nullopt;
-        }
-        options.format = format->choice;
-    }
+            if (app.get_option (name)->count() > 0)
+                option.set (options, *parseNumber (numbers[name], option.range, option.whole));
+    for (int s = 0; s < numSeeds; ++s)
+        if (app.count ("--seed") > 0 && seedName == seedOptionName (s))
+            options.settings.seed = s;
+    for (const auto& format : formats)
+        if (app.count ("--format") > 0 && formatName == format.name)
+            options.format = format.choice;
+    if (app.count ("--shard") > 0)
+        options.shard = *parseShard (shardText);
 
     if (options.help || options.version)
         return options;
-    if (app.count ("--json") > 0 && options.jsonPath.empty())
-        error = "--json needs a file name, or - for standard output";
-    else if (options.inputs.empty())
+    if (options.inputs.empty())
+    {
         error = "no input files";
-    else if (options.force && options.skipExisting)
-        error = "--force replaces outputs that exist and --skip-existing keeps them: give one";
-    else if (options.analyze && (options.album || ! options.outputFolder.empty() || ! options.plotPath.empty()))
-        error = "--analyze only measures: it takes no --album, -o or --plot";
-    if (! error.empty())
         return std::nullopt;
+    }
     return options;
 }
 

@@ -26,17 +26,27 @@ inline constexpr Range rateRange { 8000.0, 384000.0 };
 /** How many files -j may master at once. */
 inline constexpr Range jobsRange { 1.0, 256.0 };
 
+/** --shard I/N: the I-th (from 1) of N equal shares of a run's inputs; count 0 is all of them. */
+struct Shard
+{
+    int index = 0, count = 0;
+};
+/** How many shares --shard may split a run into. */
+inline constexpr int mostShards = 100000;
+
 struct Options
 {
     Settings settings;
     FormatChoice format = FormatChoice::float32;
-    std::string outputFolder; // empty: beside each input
-    std::string plotPath;     // empty: no picture
-    std::string jsonPath;     // empty: no report; "-": standard output
-    int jobs = 0;             // files mastered at once; 0: one per core
-    int rate = 0;             // Hz to convert to before mastering; 0: the input's
-    bool album = false;       // learn once over all inputs, master each from that
-    bool analyze = false;     // measure only, write nothing
+    std::string outputFolder;    // empty: beside each input
+    std::string plotPath;        // empty: no picture
+    std::string jsonPath;        // empty: no report; "-": standard output
+    int jobs = 0;                // files mastered at once; 0: one per core
+    int rate = 0;                // Hz to convert to before mastering; 0: the input's
+    bool album = false;          // learn once over all inputs, master each from that
+    bool albumPerFolder = false; // each folder's inputs are an album of their own
+    Shard shard;
+    bool analyze = false; // measure only, write nothing
     bool force = false;
     bool skipExisting = false; // pass over inputs whose output exists
     bool tags = true;          // carry tags, cover art and the bext chunk over

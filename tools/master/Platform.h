@@ -4,6 +4,8 @@
 
 #include <sndfile.h>
 
+#include <compare>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -11,9 +13,9 @@
 #include <vector>
 
 /** What plenth-master asks of the operating system, where Linux and Windows differ
-    (PlatformPosix.cpp, PlatformWindows.cpp). Names are UTF-8 in std::string everywhere in
-    plenth-master; they meet the system only here and through pathOf, so that on Windows every
-    name reaches the wide-character file functions whole. */
+    (PlatformPosix.cpp, PlatformWindows.cpp; the files a run writes in NewFile.h). Names are
+    UTF-8 in std::string everywhere in plenth-master; they meet the system only here and through
+    pathOf, so that on Windows every name reaches the wide-character file functions whole. */
 namespace plenth::master
 {
 /** A UTF-8 name as a path, and back. */
@@ -29,6 +31,29 @@ inline std::string textOf (const std::filesystem::path& path)
 /** The last part of a UTF-8 name, as the user reads it in a message. */
 inline std::string fileNameOf (const std::string& utf8) { return textOf (pathOf (utf8).filename()); }
 
+/** Text for a terminal: control characters (a newline in a file's name, an escape) written as
+    \n, \t or \xHH, so that a name can neither break a line of the output nor move the cursor. */
+inline std::string printable (const std::string& text)
+{
+    std::string shown;
+    for (const char c : text)
+    {
+        const auto byte = (unsigned char) c;
+        if (byte >= 0x20 && byte != 0x7f)
+            shown += c;
+        else if (c == '\n')
+            shown += "\\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else
+        {
+            static constexpr char digits[] = "0123456789abcdef";
+            shown += std::string ("\\x") + digits[byte >> 4] + digits[byte & 15];
+        }
+    }
+    return shown;
+}
+
 /** The program's arguments as UTF-8, whatever the system passed to main. */
 std::vector<std::string> argumentsOf (int argc, char** argv);
 
@@ -38,24 +63,70 @@ bool preparesConsole (std::FILE* stream);
 /** The width of the terminal standard error shows on, in columns; 80 if it cannot be told. */
 int terminalColumns();
 
-/** libsndfile's sf_open for a path. */
-SNDFILE* openSoundFile (const std::filesystem::path&, int mode, SF_INFO*);
-
-/** What the disk says a file is (its device and number), for a file that exists. */
-std::optional<std::string> fileIdentity (const std::filesystem::path&);
-
-/** How a file operation ended: done, refused because the file exists, or failed (error says why). */
-enum class FileOutcome
+/** What the disk knows a file by, however it is named or linked: its volume (device) and its
+    number there (inode, file index). */
+struct FileId
 {
-    done,
-    exists,
-    failed
+    std::uint64_t volume = 0, number = 0;
+    auto operator<=> (const FileId&) const = default;
 };
-/** A new, empty file, created only if no file of its name exists, with the mode any new file of
-    the user's gets. */
-FileOutcome createNewFile (const std::filesystem::path&, std::string& error);
-/** Moves a finished file into place; an existing target is replaced only if replace is set,
-    and otherwise the move is refused even when another process creates the target meanwhile. */
-FileOutcome moveFile (const std::filesystem::path& from, const std::filesystem::path& to, bool replace, std::string& error);
+
+/** What a path names, as the disk tells it. */
+enum class FileKind
+{
+    missing,
+    file, // a regular file
+    folder,
+    link, // a symbolic link (or reparse point) itself, when links are not followed
+    pipe,
+    device,
+    socket
+};
+/** What path names: links are followed unless followLinks is false. */
+FileKind kindOf (const std::filesystem::path& path, bool followLinks);
+/** The words for a kind in a message: "a FIFO (named pipe)", "a device", "a symbolic link". */
+inline std::string kindWords (FileKind kind)
+{
+    switch (kind)
+    {
+        case FileKind::missing:
+            return "missing";
+        case FileKind::file:
+            return "a file";
+        case FileKind::folder:
+            return "a folder";
+        case FileKind::link:
+            return "a symbolic link";
+        case FileKind::pipe:
+            return "a FIFO (named pipe)";
+        case FileKind::socket:
+            return "a socket";
+        case FileKind::device:
+            break;
+    }
+    return "a device";
+}
+
+/** The file a path names, its links followed, if it exists. */
+std::optional<FileId> fileIdOf (const std::filesystem::path& path);
+
+/** How the disk compares two names of one folder: on Windows whatever their case, so the text
+    given back is the same for two names of one file there; elsewhere the text itself. */
+std::string comparableName (const std::string& utf8);
+
+/** An input file opened for reading, refused unless it is a regular file: a FIFO or a device
+    could wait for ever or never end. descriptor is the C runtime's, for sf_open_fd. */
+struct OpenInput
+{
+    int descriptor = -1;
+    FileId id;
+};
+std::optional<OpenInput> openInput (const std::filesystem::path& path, std::string& error);
+
+/** A descriptor's duplicate (its own to close), at the start of the file. */
+int duplicateFromStart (int descriptor);
+void closeDescriptor (int descriptor);
+/** Writes all of bytes through the descriptor; false on failure. */
+bool writeAll (int descriptor, const void* bytes, std::size_t size);
 
 } // namespace plenth::master

@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Plot.h"
+#include "NewFile.h"
 #include "Platform.h"
 
 #include "Engine/Params.h"
@@ -124,21 +125,21 @@ juce::Image draw (const std::string& title, const Measurement& before, const Mea
     return image;
 }
 
-bool writePng (const std::string& path, const juce::Image& image, bool replace, std::string& error)
+bool writePng (const std::string& path, const juce::Image& image, bool replace, RunFiles& runFiles, const std::string& what, std::string& error)
 {
-    return writeThroughTemporary (
-        path, replace, [&] (const std::filesystem::path& temporary)
+    juce::MemoryOutputStream png;
+    if (! juce::PNGImageFormat().writeImageToStream (image, png))
+    {
+        error = "cannot make the picture " + path;
+        return false;
+    }
+    return writeNewFile (
+        path, replace, runFiles, what, [&] (NewFile& file)
         {
-        bool written = false;
-        {
-            juce::FileOutputStream out { juce::File (juce::String::fromUTF8 (textOf (std::filesystem::absolute (temporary)).c_str())) };
-            written = out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-            out.flush();
-            written = written && ! out.getStatus().failed();
-        }
-        if (! written)
-            error = "cannot write " + textOf (temporary);
-        return written; },
+                             const bool written = writeAll (file.descriptor(), png.getData(), png.getDataSize());
+                             if (! written)
+                                 error = "cannot write " + path;
+                             return written; },
         error);
 }
 

@@ -11,6 +11,11 @@
 
 #include <string>
 
+namespace plenth::master
+{
+class RunFiles;
+}
+
 namespace plenth::master::plot
 {
 
@@ -35,7 +40,7 @@ const juce::Colour& ceilingColour();
     true-peak ceiling, as a picture. Message-thread-free: JUCE's software renderer only. */
 juce::Image draw (const std::string& title, const Measurement& before, const Measurement& after, double targetLufs, double ceilingDb);
 
-/** Writes the picture as a PNG, through a temporary file like the audio. */
-bool writePng (const std::string& path, const juce::Image& image, bool replace, std::string& error);
+/** Writes the picture as a PNG, seen under its name only when whole, as the audio is (NewFile). */
+bool writePng (const std::string& path, const juce::Image& image, bool replace, RunFiles& runFiles, const std::string& what, std::string& error);
 
 } // namespace plenth::master::plot

@@ -1,13 +1,14 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Report.h"
+#include "EarlierReport.h"
+#include "NewFile.h"
 #include "Platform.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
 
 namespace plenth::master
 {
@@ -96,6 +97,8 @@ namespace
         object->setProperty ("analyze", options.analyze);
         object->setProperty ("tags", options.tags);
         object->setProperty ("album", options.album);
+        object->setProperty ("albumPerFolder", options.albumPerFolder);
+        object->setProperty ("shard", options.shard.count > 0 ? juce::var (text (std::to_string (options.shard.index) + "/" + std::to_string (options.shard.count))) : juce::var());
         object->setProperty ("strict", options.strict);
         object->setProperty ("jobs", jobsToRun (options));
         return object;
@@ -130,6 +133,36 @@ namespace
         }
         return object;
     }
+    juce::var albumReport (const AlbumReport& report)
+    {
+        auto* album = new juce::DynamicObject();
+        if (! report.folder.empty())
+            album->setProperty ("folder", text (report.folder));
+        album->setProperty ("tracks", report.tracks);
+        album->setProperty ("beforeIntegratedLufs", number (report.before));
+        album->setProperty ("afterIntegratedLufs", number (report.after));
+        album->setProperty ("learnedGainDb", report.learnedGainDb);
+        return album;
+    }
+
+    /** The earlier report's files with this run's in their place: a file mastered now takes
+        the place of its earlier numbers, a file passed over keeps them, a new one comes last. */
+    juce::var mergedFiles (const juce::var& earlier, const BatchReport& report, bool analyze)
+    {
+        juce::Array<juce::var> files (*earlier["files"].getArray());
+        for (const auto& file : report.files)
+        {
+            auto* same = std::find_if (files.begin(), files.end(), [&] (const juce::var& f)
+                                       { return f["input"].toString() == text (file.input); });
+            if (same != files.end() && ! file.mastered)
+                continue;
+            if (same != files.end())
+                *same = fileReport (file, analyze);
+            else
+                files.add (fileReport (file, analyze));
+        }
+        return files;
+    }
 } // namespace
 
 std::string tableFor (const FileReport& file, const Options& options)
@@ -137,12 +170,12 @@ std::string tableFor (const FileReport& file, const Options& options)
     if (options.analyze)
     {
         const auto& m = file.before;
-        return "\n" + file.input + "\n" + analysisRow ("integrated", m.integrated, "LUFS") + analysisRow ("loudness range", m.loudnessRange, "LU")
+        return std::string ("\n") + printable (file.input) + "\n" + analysisRow ("integrated", m.integrated, "LUFS") + analysisRow ("loudness range", m.loudnessRange, "LU")
                + analysisRow ("max momentary", m.maxMomentary, "LUFS") + analysisRow ("max short-term", m.maxShortTerm, "LUFS")
                + analysisRow ("true peak", m.truePeak, "dBTP", channelPeaks (m)) + analysisRow ("sample peak", m.samplePeak, "dBFS");
     }
     // paths can be longer than a printed line's buffer
-    return "\n" + file.input + " -> " + file.output + " (" + file.format + ")\n" + settingsLine (options) + header()
+    return std::string ("\n") + printable (file.input) + " -> " + printable (file.output) + " (" + file.format + ")\n" + settingsLine (options) + header()
            + row ("integrated", file.before.integrated, file.after.integrated, "LUFS")
            + row ("loudness range", file.before.loudnessRange, file.after.loudnessRange, "LU")
            + row ("max momentary", file.before.maxMomentary, file.after.maxMomentary, "LUFS")
@@ -153,11 +186,12 @@ std::string tableFor (const FileReport& file, const Options& options)
 
 std::string tableFor (const AlbumReport& album, const Options& options)
 {
-    return printed ("\nalbum of %d %s, played back to back\n", album.tracks, album.tracks == 1 ? "track" : "tracks") + settingsLine (options)
+    const auto folder = album.folder.empty() ? std::string() : std::string (" ") + printable (album.folder);
+    return std::string ("\nalbum") + folder + printed (" of %d %s, played back to back\n", album.tracks, album.tracks == 1 ? "track" : "tracks") + settingsLine (options)
            + header() + row ("integrated", album.before, album.after, "LUFS") + gainRow (album.learnedGainDb);
 }
 
-std::string jsonFor (const BatchReport& report, const Options& options)
+std::string jsonFor (const BatchReport& report, const Options& options, const std::optional<juce::var>& earlier)
 {
     auto* document = new juce::DynamicObject();
     document->setProperty ("program", "plenth-master");
@@ -166,41 +200,48 @@ std::string jsonFor (const BatchReport& report, const Options& options)
     juce::Array<juce::var> files;
     for (const auto& file : report.files)
         files.add (fileReport (file, options.analyze));
-    document->setProperty ("files", files);
+    document->setProperty ("files", earlier ? mergedFiles (*earlier, report, options.analyze) : juce::var (files));
     document->setProperty ("notAudio", report.notAudio);
-    if (report.album)
-    {
-        auto* album = new juce::DynamicObject();
-        album->setProperty ("tracks", report.album->tracks);
-        album->setProperty ("beforeIntegratedLufs", number (report.album->before));
-        album->setProperty ("afterIntegratedLufs", number (report.album->after));
-        album->setProperty ("learnedGainDb", report.album->learnedGainDb);
-        document->setProperty ("album", album);
-    }
+    juce::Array<juce::var> albums;
+    for (const auto& album : report.albums)
+        albums.add (albumReport (album));
+    if (options.album && ! albums.isEmpty())
+        document->setProperty ("album", albums.getFirst());
+    else if (options.albumPerFolder)
+        document->setProperty ("albums", albums);
     return (juce::JSON::toString (juce::var (document), false, 3) + "\n").toStdString();
 }
 
-bool writeReport (const Plan& plan, const BatchReport& report, const Options& options, std::string& error)
+bool writeReport (const Plan& plan, const BatchReport& report, const Options& options, RunFiles& runFiles, std::string& error)
 {
     const bool anyDone = std::any_of (report.files.begin(), report.files.end(), [] (const FileReport& file)
                                       { return file.mastered; });
     if (plan.report.empty() || (plan.keepReport && ! anyDone))
         return true;
-    const auto json = jsonFor (report, options);
+    std::optional<juce::var> earlier;
+    if (plan.mergeReport)
+    {
+        // read again now: what is there is what the new files are added to
+        earlier = earlierReport (plan.report);
+        if (! earlier)
+        {
+            error = "is no longer a report of plenth-master's: not replaced";
+            return false;
+        }
+    }
+    const auto json = jsonFor (report, options, earlier);
     if (plan.report == "-")
     {
         std::fputs (json.c_str(), stdout);
         return std::fflush (stdout) == 0;
     }
-    return writeThroughTemporary (
-        plan.report, options.force || plan.keepReport, [&] (const std::filesystem::path& temporary)
+    return writeNewFile (
+        plan.report, options.force || plan.mergeReport, runFiles, "the report", [&] (NewFile& file)
         {
-            std::ofstream file (temporary);
-            file << json;
-            file.close();
-            if (! file)
-                error = "cannot write " + textOf (temporary);
-            return static_cast<bool> (file); },
+                             const bool written = writeAll (file.descriptor(), json.data(), json.size());
+                             if (! written)
+                                 error = "cannot write " + plan.report;
+                             return written; },
         error);
 }
 

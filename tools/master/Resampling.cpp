@@ -31,6 +31,18 @@ namespace
         double sampleRate() const override { return rate; }
         std::int64_t expectedFrames() const override { return std::llround ((double) source->expectedFrames() * rate / source->sampleRate()); }
         int fileFormat() const override { return source->fileFormat(); }
+        std::optional<FileId> fileId() const override { return source->fileId(); }
+        StatedLength statedLength() const override
+        {
+            auto stated = source->statedLength();
+            if (stated.frames)
+            {
+                // at this rate, as far as the converter's rounding lets it be told
+                stated.frames = (std::int64_t) std::floor ((double) *stated.frames * rate / source->sampleRate());
+                stated.uncertainFrames = 2 + (std::int64_t) std::ceil (rate / source->sampleRate());
+            }
+            return stated;
+        }
 
         int read (juce::AudioBuffer<float>& block, int frames, std::string& error) override
         {

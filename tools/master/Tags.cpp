@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Tags.h"
+#include "NewFile.h"
 #include "Platform.h"
 
 #include <taglib/aifffile.h>
@@ -11,6 +12,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
+#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -139,47 +141,97 @@ Tags readTags (const std::string& path)
     return tags;
 }
 
+namespace
+{
+    /** The file being made, for TagLib: through its descriptor, or on Windows, where TagLib
+        would take over the descriptor's handle, by its hidden name. */
+    std::unique_ptr<TagLib::FileStream> streamOf (const NewFile& file)
+    {
+        if (const auto name = file.hiddenName())
+            return std::make_unique<TagLib::FileStream> (name->c_str());
+        const int descriptor = duplicateFromStart (file.descriptor()); // TagLib closes it
+        return descriptor >= 0 ? std::make_unique<TagLib::FileStream> (descriptor) : nullptr;
+    }
+
+    /** TagLib's reader of what this program writes, told by the container rather than guessed. */
+    std::unique_ptr<TagLib::File> taggable (TagLib::FileStream& stream, OutputFormat::Container container)
+    {
+        using Container = OutputFormat::Container;
+        switch (container)
+        {
+            case Container::flac:
+                return std::make_unique<TagLib::FLAC::File> (&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+            case Container::mp3:
+                return std::make_unique<TagLib::MPEG::File> (&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+            case Container::ogg:
+                return std::make_unique<TagLib::Ogg::Vorbis::File> (&stream, false);
+            case Container::aiff:
+                return std::make_unique<TagLib::RIFF::AIFF::File> (&stream, false);
+            case Container::wav:
+                break;
+        }
+        return std::make_unique<TagLib::RIFF::WAV::File> (&stream, false);
+    }
+} // namespace
+
+namespace
+{
+    /** The tags written into a file TagLib has open. */
+    std::vector<std::string> tag (TagLib::File* file, const Tags& tags)
+    {
+        TagLib::PropertyMap properties;
+        for (const auto& [key, values] : tags.words)
+        {
+            TagLib::StringList list;
+            for (const auto& value : values)
+                list.append (text (value));
+            properties.insert (text (key), list);
+        }
+        const auto refused = file->setProperties (properties);
+
+        if (auto* flac = dynamic_cast<TagLib::FLAC::File*> (file))
+            for (const auto& picture : tags.pictures)
+                flac->addPicture (flacPicture (picture));
+        else if (auto* vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File*> (file))
+            for (const auto& picture : tags.pictures)
+                vorbis->tag()->addPicture (flacPicture (picture));
+        else if (auto* opus = dynamic_cast<TagLib::Ogg::Opus::File*> (file))
+            for (const auto& picture : tags.pictures)
+                opus->tag()->addPicture (flacPicture (picture));
+        else if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*> (file))
+            addPictures (*mp3->ID3v2Tag (true), tags.pictures);
+        else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*> (file))
+            addPictures (*wav->ID3v2Tag(), tags.pictures);
+        else if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*> (file))
+            addPictures (*aiff->tag(), tags.pictures);
+
+        if (! file->save())
+            return everything (tags);
+        std::vector<std::string> lost;
+        for (const auto& [key, values] : refused)
+            lost.push_back (key.to8Bit (true));
+        return lost;
+    }
+} // namespace
+
 std::vector<std::string> writeTags (const std::string& path, const Tags& tags)
 {
     if (tags.empty())
         return {};
     const auto fileName = pathOf (path); // TagLib keeps the pointer while the file is open
     TagLib::FileRef ref (fileName.c_str(), false);
-    if (ref.isNull())
-        return everything (tags);
-    TagLib::PropertyMap properties;
-    for (const auto& [key, values] : tags.words)
-    {
-        TagLib::StringList list;
-        for (const auto& value : values)
-            list.append (text (value));
-        properties.insert (text (key), list);
-    }
-    auto* file = ref.file();
-    const auto refused = file->setProperties (properties);
+    return ref.isNull() ? everything (tags) : tag (ref.file(), tags);
+}
 
-    if (auto* flac = dynamic_cast<TagLib::FLAC::File*> (file))
-        for (const auto& picture : tags.pictures)
-            flac->addPicture (flacPicture (picture));
-    else if (auto* vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File*> (file))
-        for (const auto& picture : tags.pictures)
-            vorbis->tag()->addPicture (flacPicture (picture));
-    else if (auto* opus = dynamic_cast<TagLib::Ogg::Opus::File*> (file))
-        for (const auto& picture : tags.pictures)
-            opus->tag()->addPicture (flacPicture (picture));
-    else if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*> (file))
-        addPictures (*mp3->ID3v2Tag (true), tags.pictures);
-    else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*> (file))
-        addPictures (*wav->ID3v2Tag(), tags.pictures);
-    else if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*> (file))
-        addPictures (*aiff->tag(), tags.pictures);
-
-    if (! file->save())
+std::vector<std::string> writeTags (const NewFile& into, OutputFormat::Container container, const Tags& tags)
+{
+    if (tags.empty())
+        return {};
+    const auto stream = streamOf (into);
+    if (stream == nullptr || ! stream->isOpen())
         return everything (tags);
-    std::vector<std::string> lost;
-    for (const auto& [key, values] : refused)
-        lost.push_back (key.to8Bit (true));
-    return lost;
+    const auto tagged = taggable (*stream, container);
+    return tagged->isValid() ? tag (tagged.get(), tags) : everything (tags);
 }
 
 std::vector<std::pair<int, std::string>> infoChunkWords (const Tags& tags)

@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AudioWriter.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -32,9 +34,13 @@ struct Tags
     contradict; none if it has none or cannot be read. */
 Tags readTags (const std::string& path);
 
-/** Adds the tags to a file written in any of those formats. Returns what could not be kept
-    ("ISRC", "2 pictures"), all of it when the file cannot be tagged; empty when all was. */
+/** Adds the tags to a file in any of those formats. Returns what could not be kept ("ISRC",
+    "2 pictures"), all of it when the file cannot be tagged; empty when all was. */
 std::vector<std::string> writeTags (const std::string& path, const Tags& tags);
+
+class NewFile;
+/** The same for a file being made in any of those containers, through its descriptor. */
+std::vector<std::string> writeTags (const NewFile& into, OutputFormat::Container container, const Tags& tags);
 
 /** What of the tags a RIFF INFO chunk, all an RF64 file holds, cannot keep. */
 std::vector<std::string> lostInInfoChunk (const Tags& tags);
