@@ -41,13 +41,17 @@ target_link_libraries(plenth_mastering PUBLIC plenth_engine plenth_audio_files P
 add_library(plenth_plot STATIC tools/master/Plot.cpp tools/master/Plot.h)
 target_link_libraries(plenth_plot PUBLIC plenth_mastering plenth_look PRIVATE plenth_warnings)
 set(PLENTH_MASTER_SOURCES
-    tools/master/Main.cpp
+    tools/master/Main.cpp tools/master/QuietDecoder.cpp
     tools/master/Batch.cpp tools/master/Batch.h
     tools/master/Report.cpp tools/master/Report.h)
 add_executable(plenth-master ${PLENTH_MASTER_SOURCES})
 plenth_own_sources(${PLENTH_MASTERING_SOURCES} tools/master/Plot.cpp tools/master/Plot.h ${PLENTH_MASTER_SOURCES})
 target_link_libraries(plenth-master PRIVATE plenth_plot Threads::Threads plenth_warnings)
 target_compile_definitions(plenth-master PRIVATE "PLENTH_VERSION=\"${PROJECT_VERSION}\"")
+if(WIN32)
+    # mpg123 is linked in: its decoder is made quiet on its way out of mpg123_new
+    target_link_options(plenth-master PRIVATE "-Wl,--wrap=mpg123_new")
+endif()
 
 add_executable(plenth_render tools/Render.cpp)
 plenth_own_sources(tools/Render.cpp)

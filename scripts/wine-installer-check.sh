@@ -6,6 +6,10 @@
 #  - Silently for the current user only, plenth-master's folder added to the user's PATH: the
 #    bundle in the user's VST3 folder, listed in the user's own list of programs and not the
 #    machine's.
+#  - The PATH (the machine's and the user's) keeps every entry it had through an install with
+#    /ADDTOPATH and the uninstall: a PATH of a few entries gains the folder and loses it again,
+#    one longer than the installer can hold is left exactly as it was, and an uninstall never
+#    deletes the value.
 # Each installed copy is loaded by the Windows test host from where it went, and each
 # uninstall must leave no file and no entry behind.
 #   wine-installer-check.sh SETUP.exe VERSION HOST.exe
@@ -94,25 +98,57 @@ echo "== The installer, clicked through for all users"
 click_through
 check_installed HKLM "$common" "$machine_programs"
 
-echo "== Installed again, silently for all users, over an older version's bundle"
+machine_environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+path_of() { wine reg query "$1" /v Path 2>/dev/null | tr -d '\r' | sed -n 's/^ *Path *REG_[A-Z_]* *//p'; }
+has_path() { wine reg query "$1" /v Path >/dev/null 2>&1; }
+set_path() { wine reg add "$1" /v Path /t REG_EXPAND_SZ /d "$2" /f >/dev/null 2>&1; }
+expect_path() { # KEY EXPECTED WHAT
+    [ "$(path_of "$1")" = "$2" ] || { echo "$3: the PATH is '$(path_of "$1")', not '$2'"; exit 1; }
+    has_path "$1" || { echo "$3: the PATH is gone"; exit 1; }
+}
+
+echo "== Installed again, silently for all users with plenth-master on the machine's PATH, over an older version's bundle"
+machine_path=$(path_of "$machine_environment")
 touch "$common/$bundle/Contents/Resources/from-an-older-version.txt"
-wine "$setup" /S /ALLUSERS
+wine "$setup" /S /ALLUSERS /ADDTOPATH
 wineserver -w
 [ ! -e "$common/$bundle/Contents/Resources/from-an-older-version.txt" ] \
     || { echo "the older version's file is still in the bundle"; exit 1; }
 check_installed HKLM "$common" "$machine_programs"
+expect_path "$machine_environment" "$machine_path;C:\Program Files\Kovarin\KOV Plenth" "installed for all users"
+echo "the machine's PATH kept its $(tr ';' '\n' <<<"$machine_path" | wc -l) entries and gained the program's folder"
 uninstall_leaves_nothing 'C:\Program Files\Kovarin\KOV Plenth\Uninstall.exe'
+expect_path "$machine_environment" "$machine_path" "uninstalled for all users"
+echo "the machine's PATH is as it was"
 
-user_path() { wine reg query 'HKCU\Environment' /v Path 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_EXPAND_SZ *//p'; }
-
-echo "== Silently for the current user only, plenth-master on the PATH"
-wine "$setup" /S /currentuser /ADDTOPATH
-wineserver -w
 user_programs=$(winepath -u "$(wine cmd /c echo '%LOCALAPPDATA%' | tr -d '\r')")/Programs
-check_installed HKCU "$user_programs/Common/VST3" "$user_programs/Kovarin/KOV Plenth"
 programs_folder=$(winepath -w "$user_programs/Kovarin/KOV Plenth")
-[ "$(user_path)" = "$programs_folder" ] || { echo "the user's PATH is '$(user_path)', not $programs_folder"; exit 1; }
-echo "the user's PATH: $(user_path)"
+user_install() { # PATH_BEFORE
+    if [ -n "$1" ]; then set_path 'HKCU\Environment' "$1"; else wine reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1 || true; fi
+    wine "$setup" /S /currentuser /ADDTOPATH
+    wineserver -w
+    check_installed HKCU "$user_programs/Common/VST3" "$user_programs/Kovarin/KOV Plenth"
+}
+
+echo "== Silently for the current user only, plenth-master on a PATH of a few entries, on none, and on one too long to change"
+few='C:\Tools;C:\Program Files\Some Tool\bin;%USERPROFILE%\bin'
+user_install "$few"
+expect_path 'HKCU\Environment' "$few;$programs_folder" "installed for the current user"
 uninstall_leaves_nothing "$programs_folder\\Uninstall.exe"
-[ -z "$(user_path)" ] || { echo "the uninstaller left the user's PATH as '$(user_path)'"; exit 1; }
-echo "the user's PATH is gone with it"
+expect_path 'HKCU\Environment' "$few" "uninstalled for the current user"
+echo "a PATH of a few entries gained the program's folder and lost it again, every other entry as it was"
+
+user_install ""
+expect_path 'HKCU\Environment' "$programs_folder" "installed for the current user on no PATH"
+uninstall_leaves_nothing "$programs_folder\\Uninstall.exe"
+expect_path 'HKCU\Environment' "" "uninstalled for the current user"
+echo "no PATH: made with the program's folder, emptied again by the uninstall and not deleted"
+
+long=$(for i in $(seq -w 1 60); do printf 'C:\\Tools\\a folder of tools number %s;' "$i"; done)
+long=${long%;}
+user_install "$long"
+expect_path 'HKCU\Environment' "$long" "installed over a PATH of ${#long} characters"
+uninstall_leaves_nothing "$programs_folder\\Uninstall.exe"
+expect_path 'HKCU\Environment' "$long" "uninstalled over a PATH of ${#long} characters"
+echo "a PATH of ${#long} characters, more than the installer can hold, is left exactly as it was"
+wine reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1

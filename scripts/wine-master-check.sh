@@ -43,3 +43,51 @@ for expected in "codec_name=flac" "codec_name=png" "title=Sóng — ÜÑÏ" "art
     grep -qiF "$expected" <<<"$described" || { echo "the master of $name.flac lacks $expected: $described"; exit 1; }
 done
 echo "plenth-master.exe masters $name.flac into a FLAC with its title, artist and cover"
+
+# What it is given stays unharmed, as on Linux, on a disk that does not tell upper from lower
+# case: each case in a fresh folder, every file's bytes compared before and after; only what a
+# case names may be new.
+hazards() { # FOLDER
+    rm -rf "$1"
+    mkdir -p "$1/a" "$1/b"
+    for name in a.wav b.wav b.plenth-streaming.wav a/Song.wav; do sox -n -r 48000 -c 2 -b 32 -e floating-point "$1/$name" synth 1 pinknoise vol 0.3; done
+    sox -n -r 48000 -c 2 -b 32 -e floating-point "$1/b/song.wav" synth 2 pinknoise vol 0.3
+    sox -n -r 48000 -c 2 -b 16 "$1/cut.wav" synth 2 pinknoise vol 0.3
+    sox -n -r 48000 -c 2 -b 16 "$1/cut.flac" synth 2 pinknoise vol 0.3
+    for name in cut.wav cut.flac; do truncate -s $(( $(stat -c %s "$1/$name") * 6 / 10 )) "$1/$name"; done
+}
+listing() { (cd "$1" && find . -type f | sort | xargs -d '\n' sha1sum); }
+harms=0
+while IFS='|' read -r arguments code message writes; do
+    [ -n "$arguments" ] || continue
+    folder="$check/hazards"
+    hazards "$folder"
+    before=$(listing "$folder")
+    # shellcheck disable=SC2086 # the arguments are words of the table
+    output=$(cd "$folder" && wine "$(winepath -w "$OLDPWD/$master")" $arguments 2>&1 | tr -d '\r'; exit "${PIPESTATUS[0]}") && got=0 || got=$?
+    if [ "$got" != "$code" ] || ! grep -qF -- "$message" <<<"$output"; then
+        echo "plenth-master.exe $arguments: exit $got (not $code), said: $output"
+        harms=1
+    fi
+    changed=$(diff <(echo "$before") <(listing "$folder") | sed -n 's|^[<>] [0-9a-f]*  \./||p' | sort -u | xargs || true)
+    if [ "$changed" != "$writes" ]; then
+        echo "plenth-master.exe $arguments: changed '$changed', not just '$writes'"
+        harms=1
+    fi
+done <<'TABLE'
+--force -o x --json x\..\a.wav a.wav|2|the report x\..\a.wav would replace the input a.wav|
+--force -o x --plot x/../a.wav a.wav|2|the plot of a.wav x/../a.wav would replace the input a.wav|
+--force -o y\.. b.wav b.plenth-streaming.wav|2|the master of b.wav y\..\b.plenth-streaming.wav would replace the input b.plenth-streaming.wav|
+--force --json A.WAV a.wav|2|the report A.WAV would replace the input a.wav|
+-j 1 -o out a\Song.wav b\song.wav|2|would replace the master of a\Song.wav|
+--force -j 1 -o out a\Song.wav b\song.wav|2|would replace the master of a\Song.wav|
+--skip-existing --json a.wav b.wav|1|a.wav exists and is not a report of plenth-master's|
+--force --json= a.wav b.wav|2|--json needs a file name, or - for standard output|
+--force --json NUL a.wav|1|NUL is a device, not a file: --force replaces only files|
+b.wav|1|b.plenth-streaming.wav exists; use --force to replace it|
+--force b.wav|0||b.plenth-streaming.wav
+cut.wav|0|cut.wav: warning: ends 0.8 s before its header says|cut.plenth-streaming.wav
+--strict cut.flac|1|refused (--strict)|
+TABLE
+[ "$harms" = 0 ] || exit 1
+echo "plenth-master.exe harms nothing it is given: .., names whatever their case, devices, files cut short, empty values"

@@ -36,7 +36,6 @@ Unicode true
 !include x64.nsh
 !include WinMessages.nsh
 !include Sections.nsh
-${Using:StrFunc} UnStrRep
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -52,8 +51,10 @@ VIAddVersionKey "LegalCopyright" "GPL-3.0-or-later"
 
 ; where the bundle goes in the chosen mode
 Var Vst3Folder
-; what the finish page says of plenth-master, if it was installed
+; what the finish page says of plenth-master, if it was installed, and of the PATH, if it
+; could not be changed
 Var MasterWhere
+Var PathNote
 
 !define MUI_ICON "${ARTWORK}\plenth.ico"
 !define MUI_UNICON "${ARTWORK}\plenth.ico"
@@ -72,7 +73,7 @@ Var MasterWhere
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} is installed"
-!define MUI_FINISHPAGE_TEXT "${PRODUCT} is in$\r$\n$Vst3Folder\${BUNDLE_NAME}$\r$\n$\r$\nYour VST3 host finds it there the next time it scans its plug-ins.$MasterWhere$\r$\n$\r$\nTo remove it, uninstall ${PRODUCT} from the list of programs."
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} is in$\r$\n$Vst3Folder\${BUNDLE_NAME}$\r$\n$\r$\nYour VST3 host finds it there the next time it scans its plug-ins.$MasterWhere$PathNote$\r$\n$\r$\nTo remove it, uninstall ${PRODUCT} from the list of programs."
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -127,47 +128,113 @@ Section "plenth-master, for files" SecMaster
     StrCpy $MasterWhere "$\r$\n$\r$\nplenth-master is in $INSTDIR."
 SectionEnd
 
-; The PATH as it is written in the registry, unexpanded. NSIS holds at most NSIS_MAX_STRLEN
-; characters: a longer PATH is left alone rather than cut.
-!macro READ_PATH OUT
-    ${If} $MultiUser.InstallMode == "AllUsers"
-        ReadRegStr ${OUT} HKLM "${MACHINE_ENVIRONMENT}" "Path"
-    ${Else}
-        ReadRegStr ${OUT} HKCU "${USER_ENVIRONMENT}" "Path"
-    ${EndIf}
-!macroend
-!macro WRITE_PATH VALUE
-    ${If} $MultiUser.InstallMode == "AllUsers"
-        WriteRegExpandStr HKLM "${MACHINE_ENVIRONMENT}" "Path" "${VALUE}"
-    ${Else}
-        WriteRegExpandStr HKCU "${USER_ENVIRONMENT}" "Path" "${VALUE}"
-    ${EndIf}
-    SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
-!macroend
-; whether a PATH fills (or was cut to) the most NSIS can hold
+; The PATH, unexpanded as the registry holds it, is read and written only whole. NSIS holds at
+; most NSIS_MAX_STRLEN characters and reads a longer value as nothing: such a PATH is left as
+; it is, and the user is told what to do by hand.
 !define /math PATH_MOST ${NSIS_MAX_STRLEN} - 1
-!macro _PathTooLong _a _b _t _f
-    StrLen $R9 `${_b}`
-    IntCmp $R9 ${PATH_MOST} `${_t}` `${_f}` `${_t}`
+!macro PATH_FUNCTIONS un
+    ; $R3: where this mode keeps its PATH, under SHCTX (HKLM for all users, HKCU for one)
+    Function ${un}environmentKey
+        ${If} $MultiUser.InstallMode == "AllUsers"
+            StrCpy $R3 "${MACHINE_ENVIRONMENT}"
+        ${Else}
+            StrCpy $R3 "${USER_ENVIRONMENT}"
+        ${EndIf}
+    FunctionEnd
+
+    ; $R1: the PATH; $R0: "read", "none" (there is no PATH yet) or "unreadable" (longer than
+    ; NSIS can hold, or not text)
+    Function ${un}readPath
+        Call ${un}environmentKey
+        StrCpy $R0 "read"
+        ClearErrors
+        ReadRegStr $R1 SHCTX $R3 "Path"
+        ${If} ${Errors}
+            ; no such value, or one too long to read: the names tell
+            StrCpy $R0 "none"
+            StrCpy $R4 0
+            ${Do}
+                ClearErrors
+                EnumRegValue $R5 SHCTX $R3 $R4
+                ${If} ${Errors}
+                ${OrIf} $R5 == ""
+                    ${ExitDo}
+                ${EndIf}
+                ${If} $R5 == "Path"
+                    StrCpy $R0 "unreadable"
+                    ${ExitDo}
+                ${EndIf}
+                IntOp $R4 $R4 + 1
+            ${Loop}
+            StrCpy $R1 ""
+        ${Else}
+            StrLen $R5 $R1
+            ${If} $R5 >= ${PATH_MOST} ; it fills what NSIS holds: it may have been cut
+                StrCpy $R0 "unreadable"
+            ${EndIf}
+        ${EndIf}
+    FunctionEnd
+
+    ; $R7: the PATH in $R1 without the entries that are this program's folder, every other
+    ; entry as it was, in its place; $R8: how many were taken out
+    Function ${un}withoutOwnEntry
+        StrCpy $R7 ""
+        StrCpy $R8 0
+        StrCpy $R9 $R1
+        StrCpy $R2 "first"
+        ${Do}
+            ; the next entry, up to a ; or the end
+            StrCpy $R4 0
+            ${Do}
+                StrCpy $R5 $R9 1 $R4
+                ${If} $R5 == ""
+                ${OrIf} $R5 == ";"
+                    ${ExitDo}
+                ${EndIf}
+                IntOp $R4 $R4 + 1
+            ${Loop}
+            StrCpy $R6 $R9 $R4
+            ${If} $R6 == "$INSTDIR" ; NSIS compares whatever the case, as Windows does
+            ${OrIf} $R6 == "$INSTDIR\"
+                IntOp $R8 $R8 + 1
+            ${ElseIf} $R2 == "first"
+                StrCpy $R7 $R6
+                StrCpy $R2 ""
+            ${Else}
+                StrCpy $R7 "$R7;$R6"
+            ${EndIf}
+            ${IfThen} $R5 == "" ${|} ${ExitDo} ${|}
+            IntOp $R4 $R4 + 1
+            StrCpy $R9 $R9 "" $R4
+        ${Loop}
+    FunctionEnd
+
+    Function ${un}writePath
+        WriteRegExpandStr SHCTX $R3 "Path" $R7
+        SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+    FunctionEnd
 !macroend
-!define PathTooLong `"" PathTooLong`
-!macro DELETE_PATH
-    ${If} $MultiUser.InstallMode == "AllUsers"
-        DeleteRegValue HKLM "${MACHINE_ENVIRONMENT}" "Path"
-    ${Else}
-        DeleteRegValue HKCU "${USER_ENVIRONMENT}" "Path"
-    ${EndIf}
-    SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
-!macroend
+!insertmacro PATH_FUNCTIONS ""
+!insertmacro PATH_FUNCTIONS "un."
 
 Section /o "Add plenth-master to the PATH" SecPath
-    !insertmacro READ_PATH $0
-    ${If} ${PathTooLong} "$0;$INSTDIR"
+    Call readPath
+    ${If} $R0 != "unreadable"
+        Call withoutOwnEntry
+        ${IfThen} $R8 > 0 ${|} Return ${|} ; already on it, from an earlier install
+        ${If} $R1 == ""
+            StrCpy $R7 "$INSTDIR"
+        ${Else}
+            StrCpy $R7 "$R1;$INSTDIR"
+        ${EndIf}
+        StrLen $R5 $R7
+    ${EndIf}
+    ${If} $R0 == "unreadable"
+    ${OrIf} $R5 >= ${PATH_MOST}
+        StrCpy $PathNote "$\r$\n$\r$\nYour PATH is longer than this installer can change safely, so it was left as it is. To run plenth-master from any folder, add $INSTDIR to it yourself: Settings, System, About, Advanced system settings, Environment Variables."
         DetailPrint "The PATH is too long to change safely here: add $INSTDIR to it yourself."
-    ${ElseIf} $0 == ""
-        !insertmacro WRITE_PATH "$INSTDIR"
     ${Else}
-        !insertmacro WRITE_PATH "$0;$INSTDIR"
+        Call writePath
     ${EndIf}
 SectionEnd
 
@@ -212,14 +279,13 @@ Section "Uninstall"
     SetRegView 64
     RMDir /r "$Vst3Folder\${BUNDLE_NAME}"
     RMDir "$Vst3Folder" ; only if no other plug-in is left in it
-    !insertmacro READ_PATH $0
-    ${UnStrRep} $1 $0 ";$INSTDIR" ""
-    ${If} ${PathTooLong} "$0"
+    ; only this program's entry leaves the PATH; the value itself stays, even empty
+    Call un.readPath
+    ${If} $R0 == "unreadable"
         DetailPrint "The PATH is too long to change safely here: take $INSTDIR out of it yourself."
-    ${ElseIf} $1 != $0
-        !insertmacro WRITE_PATH $1
-    ${ElseIf} $0 == "$INSTDIR" ; the PATH was made for it
-        !insertmacro DELETE_PATH
+    ${ElseIf} $R0 == "read"
+        Call un.withoutOwnEntry
+        ${IfThen} $R8 > 0 ${|} Call un.writePath ${|}
     ${EndIf}
     Delete "$INSTDIR\plenth-master.exe"
     Delete "$INSTDIR\LICENSE"

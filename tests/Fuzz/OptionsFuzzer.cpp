@@ -53,6 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     PLENTH_FUZZ_CHECK (options->jobs == 0 || within (options->jobs, master::jobsRange), "%d jobs", options->jobs);
     PLENTH_FUZZ_CHECK (options->help || options->version || ! (options->force && options->skipExisting), "--force and --skip-existing at once");
     PLENTH_FUZZ_CHECK (options->help || options->version || ! options->inputs.empty(), "nothing to master and no help asked for");
+    PLENTH_FUZZ_CHECK (options->shard.count == 0 || (options->shard.index >= 1 && options->shard.index <= options->shard.count), "shard %d/%d",
+                       options->shard.index, options->shard.count);
+    // an empty value written with "=" is refused, never filled from the next argument
+    for (const auto& argument : arguments)
+    {
+        if (argument == "--")
+            break;
+        for (const char* option : { "--json=", "--plot=", "-o=", "--seed=", "--format=", "--shard=" })
+            PLENTH_FUZZ_CHECK (argument != option, "%s taken", option);
+    }
+    PLENTH_FUZZ_CHECK (options->help || options->version || ! (options->album && options->albumPerFolder), "--album and --album-per-folder at once");
     for (const auto& input : options->inputs)
         PLENTH_FUZZ_CHECK (std::find (arguments.begin(), arguments.end(), input) != arguments.end(), "an input no argument named");
     return 0;

@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <set>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,7 +91,8 @@ void makeHazards (const Folder& folder)
     (folder / "ours.json").replaceWithText ("{ \"program\": \"plenth-master\", \"files\": [ { \"input\": \"b.wav\", \"mastered\": true } ] }");
     const auto song = noise (2, 2.0, rate, 0.3f, 4);
     for (const auto& [name, format] : { std::pair { "cut.wav", master::floatWav }, std::pair { "cut.flac", master::OutputFormat { C::flac, S::pcm16 } },
-                                        std::pair { "cut.aiff", master::OutputFormat { C::aiff, S::pcm16 } }, std::pair { "cut.ogg", master::OutputFormat { C::ogg, S::lossy } } })
+                                        std::pair { "cut.aiff", master::OutputFormat { C::aiff, S::pcm16 } }, std::pair { "cut.ogg", master::OutputFormat { C::ogg, S::lossy } },
+                                        std::pair { "cut.mp3", master::OutputFormat { C::mp3, S::lossy } } })
     {
         writeAs (folder / name, song, format);
         fs::resize_file (at (name), fs::file_size (at (name)) * 6 / 10);
@@ -146,7 +147,8 @@ std::map<std::string, std::string> stoppedWhileWriting (const juce::File& input,
 struct FatDisk
 {
     explicit FatDisk (const Folder& folder)
-        : image ((folder / "fat.img").getFullPathName()), mountPoint (folder / "fat")
+        : image ((folder / "fat.img").getFullPathName())
+        , mountPoint (folder / "fat")
     {
         mountPoint.createDirectory();
         juce::ChildProcess format, mount;
@@ -186,11 +188,9 @@ TEST (PlenthMaster, HarmsNothingItIsGivenWhateverTheNamesLinksAndFiles)
         { { "--force", "-o", "x", "--json", "x/../a.wav", "a.wav" }, 2, "the report x/../a.wav would replace the input a.wav", {} },
         { { "-o", "x", "--json", "x/../a.wav", "a.wav" }, 2, "the report x/../a.wav would replace the input a.wav", {} },
         { { "--force", "-o", "x", "--plot", "x/../a.wav", "a.wav" }, 2, "the plot of a.wav x/../a.wav would replace the input a.wav", {} },
-        { { "--force", "-o", "y/..", "b.wav", "b.plenth-streaming.wav" }, 2,
-          "the master of b.wav y/../b.plenth-streaming.wav would replace the input b.plenth-streaming.wav", {} },
+        { { "--force", "-o", "y/..", "b.wav", "b.plenth-streaming.wav" }, 2, "the master of b.wav y/../b.plenth-streaming.wav would replace the input b.plenth-streaming.wav", {} },
         // a link that leads to a folder the run makes
-        { { "--force", "-o", "out", "--json", "dangling/a.plenth-streaming.wav", "a.wav" }, 2,
-          "the report dangling/a.plenth-streaming.wav would replace the master of a.wav out/a.plenth-streaming.wav", {} },
+        { { "--force", "-o", "out", "--json", "dangling/a.plenth-streaming.wav", "a.wav" }, 2, "the report dangling/a.plenth-streaming.wav would replace the master of a.wav out/a.plenth-streaming.wav", {} },
         // a link to an input, a second name of one
         { { "--force", "--json", "sym.wav", "a.wav" }, 2, "the report sym.wav would replace the input a.wav", {} },
         { { "--force", "--json", "a-link.wav", "a.wav" }, 2, "the report a-link.wav would replace the input a.wav", {} },
@@ -211,11 +211,12 @@ TEST (PlenthMaster, HarmsNothingItIsGivenWhateverTheNamesLinksAndFiles)
         { { "--force", "--json", "pipe.wav", "a.wav" }, 1, "pipe.wav is a FIFO (named pipe), not a file: --force replaces only files", {} },
         { { "pipe.wav" }, 1, "pipe.wav: is a FIFO (named pipe), not an audio file", {} },
         // files cut short: mastered as far as they go, said, or refused with --strict
-        { { "cut.wav" }, 0, "cut.wav: warning: ends 0.8 s before its header says (38405 of 96000 frames are missing): it was cut short; mastered as far as it goes",
-          { "cut.plenth-streaming.wav" } },
+        { { "cut.wav" }, 0, "cut.wav: warning: ends 0.8 s before its header says (38405 of 96000 frames are missing): it was cut short; mastered as far as it goes", { "cut.plenth-streaming.wav" } },
         { { "cut.aiff" }, 0, "cut.aiff: warning: ends 0.8 s before its header says", { "cut.plenth-streaming.wav" } },
         { { "--strict", "cut.flac" }, 1, "cut.flac: ends 0.", {} },
         { { "--strict", "cut.ogg" }, 1, "cut.ogg: ends without its last page: it was cut short; refused (--strict)", {} },
+        // its decoder says nothing of its own (mpg123's warnings name no file)
+        { { "cut.mp3" }, 0, "cut.mp3 -> cut.plenth-streaming.wav", { "cut.plenth-streaming.wav" } },
         // an output that exists: a file not written, or replaced when asked
         { { "b.wav" }, 1, "b.wav: b.plenth-streaming.wav exists; use --force to replace it", {} },
         { { "--force", "b.wav" }, 0, "", { "b.plenth-streaming.wav" } },
@@ -236,6 +237,8 @@ TEST (PlenthMaster, HarmsNothingItIsGivenWhateverTheNamesLinksAndFiles)
                                              << run.output;
         EXPECT_TRUE (run.output.contains (c.message)) << what << "\n"
                                                       << run.output;
+        EXPECT_FALSE (run.output.contains ("Warning")) << what << ": only plenth-master's own words\n"
+                                                       << run.output;
         const auto after = treeOf (folder.path);
         for (const auto& [name, was] : before)
             if (c.writes.count (name) == 0)

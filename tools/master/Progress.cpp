@@ -70,7 +70,7 @@ ProgressBoard::ProgressBoard (bool isTerminal, std::function<int()> terminalWidt
 int ProgressBoard::add (const std::string& name)
 {
     const std::scoped_lock lock (mutex);
-    lines.push_back ({ nextId, name, {}, -1 });
+    lines.push_back ({ nextId, printable (name), {}, -1 }); // a name can neither break a line nor move the cursor
     return nextId++;
 }
 
