@@ -366,7 +366,7 @@ namespace
 
         /** What the output keeps of its input besides the sound: tags and cover art. What it
             cannot keep is a warning; the master stands. */
-        void addTags (const NewFile& file, OutputFormat::Container container, const Tags& tags, bool onlyInfoChunk, FileReport& report) const
+        void addTags (NewFile& file, OutputFormat::Container container, const Tags& tags, bool onlyInfoChunk, FileReport& report) const
         {
             const auto lost = onlyInfoChunk ? lostInInfoChunk (tags) : writeTags (file, container, tags);
             if (lost.empty())

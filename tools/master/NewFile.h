@@ -54,9 +54,10 @@ public:
 
     /** The C runtime's descriptor of the file, for reading and writing, at its start when made. */
     int descriptor() const;
-    /** A name the file can be opened by while it is being made, for what takes only names
-        (TagLib on Windows); none where the file has no name. */
-    std::optional<std::filesystem::path> hiddenName() const;
+    /** For what opens files only by name and only alone (TagLib on Windows): the hidden name
+        the file can be opened by, its descriptor closed for it. None where the file has no
+        name; its descriptor then stays. */
+    std::optional<std::filesystem::path> openedByName();
 
     /** Puts the finished file under target's name, as the file system finds the name at this
         moment: a name that is free is taken, and nothing is ever replaced unless replace is

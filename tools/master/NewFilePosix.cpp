@@ -294,7 +294,7 @@ NewFile::~NewFile() = default;
 
 int NewFile::descriptor() const { return parts->descriptor; }
 
-std::optional<std::filesystem::path> NewFile::hiddenName() const { return std::nullopt; }
+std::optional<std::filesystem::path> NewFile::openedByName() { return std::nullopt; }
 
 std::unique_ptr<NewFile> NewFile::create (const std::filesystem::path& target, std::string& error)
 {

@@ -103,7 +103,13 @@ NewFile::~NewFile() = default;
 
 int NewFile::descriptor() const { return parts->descriptor; }
 
-std::optional<std::filesystem::path> NewFile::hiddenName() const { return parts->hidden; }
+std::optional<std::filesystem::path> NewFile::openedByName()
+{
+    if (parts->descriptor >= 0)
+        _close (parts->descriptor);
+    parts->descriptor = -1;
+    return parts->hidden;
+}
 
 std::unique_ptr<NewFile> NewFile::create (const std::filesystem::path& target, std::string& error)
 {
@@ -145,7 +151,8 @@ bool NewFile::place (bool replace, RunFiles& runFiles, const std::string& what, 
     auto& p = *parts;
     const auto shown = textOf (p.target);
     // closed first: Windows moves no file that is open without sharing its deletion
-    _close (p.descriptor);
+    if (p.descriptor >= 0)
+        _close (p.descriptor);
     p.descriptor = -1;
     for (int attempt = 0; attempt < 8; ++attempt)
     {

@@ -4,7 +4,6 @@
 
 #include <sndfile.h>
 
-#include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -68,7 +67,8 @@ int terminalColumns();
 struct FileId
 {
     std::uint64_t volume = 0, number = 0;
-    auto operator<=> (const FileId&) const = default;
+    bool operator== (const FileId&) const = default;
+    bool operator<(const FileId& other) const { return volume != other.volume ? volume < other.volume : number < other.number; }
 };
 
 /** What a path names, as the disk tells it. */

@@ -144,10 +144,10 @@ Tags readTags (const std::string& path)
 namespace
 {
     /** The file being made, for TagLib: through its descriptor, or on Windows, where TagLib
-        would take over the descriptor's handle, by its hidden name. */
-    std::unique_ptr<TagLib::FileStream> streamOf (const NewFile& file)
+        would take over the descriptor's handle and opens a file only alone, by its hidden name. */
+    std::unique_ptr<TagLib::FileStream> streamOf (NewFile& file)
     {
-        if (const auto name = file.hiddenName())
+        if (const auto name = file.openedByName())
             return std::make_unique<TagLib::FileStream> (name->c_str());
         const int descriptor = duplicateFromStart (file.descriptor()); // TagLib closes it
         return descriptor >= 0 ? std::make_unique<TagLib::FileStream> (descriptor) : nullptr;
@@ -223,7 +223,7 @@ std::vector<std::string> writeTags (const std::string& path, const Tags& tags)
     return ref.isNull() ? everything (tags) : tag (ref.file(), tags);
 }
 
-std::vector<std::string> writeTags (const NewFile& into, OutputFormat::Container container, const Tags& tags)
+std::vector<std::string> writeTags (NewFile& into, OutputFormat::Container container, const Tags& tags)
 {
     if (tags.empty())
         return {};

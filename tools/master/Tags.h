@@ -40,7 +40,7 @@ std::vector<std::string> writeTags (const std::string& path, const Tags& tags);
 
 class NewFile;
 /** The same for a file being made in any of those containers, through its descriptor. */
-std::vector<std::string> writeTags (const NewFile& into, OutputFormat::Container container, const Tags& tags);
+std::vector<std::string> writeTags (NewFile& into, OutputFormat::Container container, const Tags& tags);
 
 /** What of the tags a RIFF INFO chunk, all an RF64 file holds, cannot keep. */
 std::vector<std::string> lostInInfoChunk (const Tags& tags);
