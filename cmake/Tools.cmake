@@ -91,6 +91,11 @@ if(PLENTH_BENCHMARKS)
     target_link_libraries(plenth_landing PRIVATE plenth_mastering plenth_signals PkgConfig::EBUR128 Threads::Threads plenth_warnings)
     plenth_own_sources(tools/bench/LandingTable.cpp)
 
+    # what the saturation folds back from above the Nyquist frequency, and what it adds to a tone
+    add_executable(plenth_aliasing tools/bench/AliasingBench.cpp)
+    target_link_libraries(plenth_aliasing PRIVATE plenth_mastering plenth_signals plenth_warnings)
+    plenth_own_sources(tools/bench/AliasingBench.cpp)
+
     # the share of pixels a change to the drawing moved, between two folders of pictures
     add_executable(plenth_picture_diff tools/bench/PictureDiff.cpp)
     target_link_libraries(plenth_picture_diff PRIVATE plenth_juce_graphics plenth_warnings)

@@ -18,6 +18,7 @@ Engine::Engine()
 {
     // Until prepare, the scalar settings of a 48 kHz stereo stream.
     lookahead = limiterLookaheadSamples (sampleRate);
+    latency = latencySamples (sampleRate);
     columnHop = (int) std::lround (voicing::columnSeconds * sampleRate);
 }
 
@@ -58,6 +59,7 @@ void Engine::configure (double newSampleRate, int maxBlockSize, int numChannels)
     sampleRate = newSampleRate;
     channels = numChannels < 2 ? 1 : 2;
     lookahead = limiterLookaheadSamples (sampleRate);
+    latency = latencySamples (sampleRate);
 
     tone.prepare (sampleRate);
     compressor.prepare (sampleRate);
@@ -65,8 +67,8 @@ void Engine::configure (double newSampleRate, int maxBlockSize, int numChannels)
     gainSmoothing = std::exp (-1.0f / (float) (sampleRate * voicing::gainSmoothingSeconds));
     mixSmoothing = std::exp (-1.0f / (float) (sampleRate * voicing::mixSmoothingSeconds));
 
-    dry0.assign ((size_t) delayLineLength (lookahead), 0.0f);
-    dry1.assign ((size_t) delayLineLength (lookahead), 0.0f);
+    dry0.assign ((size_t) delayLineLength (latency), 0.0f);
+    dry1.assign ((size_t) delayLineLength (latency), 0.0f);
 
     const int scratchLength = 2 * std::max (maxBlockSize, 64) + 4;
     if (scratch.getNumSamples() != scratchLength || scratch.getNumChannels() != 2)
@@ -74,6 +76,7 @@ void Engine::configure (double newSampleRate, int maxBlockSize, int numChannels)
     reductionDb.assign ((size_t) chunkLength(), 0.0);
     mixOfSample.assign ((size_t) chunkLength(), 0.0f);
     lanes = widestLanes();
+    saturator.prepare (sampleRate, chunkLength());
 
     for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter, &heldMeter })
         meter->prepare (sampleRate, channels);
@@ -87,6 +90,7 @@ void Engine::reset() noexcept
 {
     tone.reset();
     compressor.reset();
+    saturator.reset();
     limiter.reset();
     truePeakMeter.reset();
     std::fill (dry0.begin(), dry0.end(), 0.0f);
@@ -290,7 +294,7 @@ void Engine::shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept
     gain = g;
     gainSum = sumOfGains;
 
-    compressAndSaturate (wet0, wet1, isCompressing ? reductionDb.data() : nullptr, chunk.length, saturation, lanes);
+    saturator.process (wet0, wet1, isCompressing ? reductionDb.data() : nullptr, chunk.length, saturation, lanes);
 }
 
 void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* wet0, const float* wet1) noexcept

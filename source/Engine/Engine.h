@@ -61,7 +61,7 @@ public:
     void listen (juce::AudioBuffer<float>& buffer, int frames, const Params& params, int blockSize) noexcept;
 
     /** The delay of the output behind the input, in samples. */
-    int getLatencySamples() const noexcept { return limiter.getLatencySamples(); }
+    int getLatencySamples() const noexcept { return latency; }
     /** The limiter's ceiling, linear; the plug-in keeps the product's 0.89, plenth-master may
         set another. Kept by prepare, reset and forget. */
     void setLimiterCeiling (float linear) noexcept { limiter.setCeiling (linear); }
@@ -138,6 +138,7 @@ private:
     // configuration set by prepare
     double sampleRate = 48000.0;
     int lookahead = 0; // the limiter's, in samples
+    int latency = 0;   // the whole wet path's, and so the dry path's, in samples
     int channels = 2;
     int columnHop = 1920;
     int lanes = 2; // vector width of the saturation
@@ -146,6 +147,7 @@ private:
     // processing stages
     Tone tone;
     Compressor compressor;
+    Saturation saturator;
     TruePeakLimiter limiter;
     TruePeakMeter truePeakMeter;
     LoudnessMeter inputMeter, outputMeter, learnMeter, wetMeter; // learnMeter also gives the loss's input loudness

@@ -12,7 +12,7 @@ namespace plenth
 void TruePeakLimiter::prepare (double sampleRate, int lookaheadLength)
 {
     lookahead = lookaheadLength;
-    delayLength = delayLineLength (lookahead);
+    delayLength = delayLineLength (limiterLatency (lookahead));
     limiterRelease = (float) (1.0 - std::exp (-1.0 / (voicing::limiterReleaseSeconds * sampleRate)));
     delay0.assign ((size_t) delayLength, 0.0f);
     delay1.assign ((size_t) delayLength, 0.0f);

@@ -16,7 +16,7 @@ namespace plenth
 /** True-peak lookahead limiter with a ceiling of 0.89 (another may be set). Each sample's gain is the smallest
     any inter-sample segment in the lookahead window needs, released over 80 ms and smoothed
     by a moving average as long as the lookahead, so the gain has arrived when the loud
-    sample leaves the delay line. Output is delayed by latencyForLookahead (lookahead) samples. */
+    sample leaves the delay line. Output is delayed by limiterLatency (lookahead) samples. */
 class TruePeakLimiter
 {
 public:
@@ -44,7 +44,7 @@ public:
     /** Limits numSamples of both channels in place; the same as one sample at a time. */
     void process (float* ch0, float* ch1, int numSamples) noexcept;
 
-    int getLatencySamples() const noexcept { return latencyForLookahead (lookahead); }
+    int getLatencySamples() const noexcept { return limiterLatency (lookahead); }
     float currentGain() const noexcept { return limiterGain; }
 
 private:

@@ -72,20 +72,6 @@ template <typename Double>
     return y * std::bit_cast<Double> (exponent); // y * 2^k
 }
 
-/** tanh of each lane in double precision, from one exponential. */
-template <typename Double>
-[[gnu::always_inline]] inline Double tanhLanes (Double v) noexcept
-{
-    // Near zero the series avoids the cancellation in e - 1; far out tanh is 1 to double
-    // precision.
-    const Double magnitude = v < 0.0 ? -v : v;
-    const Double series = v - v * v * v / 3.0 + 2.0 * v * v * v * v * v / 15.0;
-    const Double e = expLanes (2.0 * v);
-    const Double ratio = (e - 1.0) / (e + 1.0);
-    const Double one = v > 0.0 ? 1.0 + Double {} : -1.0 + Double {};
-    return magnitude < 1.0e-3 ? series : (magnitude > 20.0 ? one : ratio);
-}
-
 /** The most doubles per vector this processor computes with: 8 with AVX-512, 4 with AVX2,
     otherwise 2. */
 int widestLanes() noexcept;

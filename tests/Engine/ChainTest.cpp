@@ -16,7 +16,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int latency = 91;
+constexpr int latency = 130;
 
 const Params mastering { 1.0f, 0, 0.0f, true };
 } // namespace

@@ -43,19 +43,22 @@ TruePeakLimiter preparedLimiter (double sampleRate)
 
 TEST (Limiter, LookaheadAndLatencyFollowTheSampleRate)
 {
-    // The latency is the lookahead plus the 19 samples the true-peak window looks beyond a
-    // segment's first sample.
+    // The limiter's latency is the lookahead plus the 19 samples the true-peak window looks
+    // beyond a segment's first sample; the engine's adds the saturation's, whose harmonics come
+    // back from four times the rate up to 50 kHz, from twice it up to 100 kHz.
     const struct
     {
         double sampleRate;
-        int lookahead, latency;
-    } cases[] = { { 48000.0, 72, 91 }, { 44100.0, 66, 85 }, { 8000.0, 12, 31 }, { 4000.0, 8, 27 }, { 96000.0, 144, 163 } };
+        int lookahead, limiter, saturation, latency;
+    } cases[] = { { 48000.0, 72, 91, 39, 130 }, { 44100.0, 66, 85, 39, 124 }, { 8000.0, 12, 31, 39, 70 }, { 4000.0, 8, 27, 39, 66 }, { 96000.0, 144, 163, 33, 196 }, { 192000.0, 288, 307, 0, 307 } };
 
     for (const auto& c : cases)
     {
         Engine engine;
         engine.prepare (c.sampleRate, 512, 2);
         EXPECT_EQ (engine.lookaheadSamples(), c.lookahead) << c.sampleRate;
+        EXPECT_EQ (limiterLatency (c.lookahead), c.limiter) << c.sampleRate;
+        EXPECT_EQ (Saturation::delayFor (c.sampleRate), c.saturation) << c.sampleRate;
         EXPECT_EQ (engine.getLatencySamples(), c.latency) << c.sampleRate;
         EXPECT_EQ (latencySamples (c.sampleRate), c.latency) << c.sampleRate;
     }

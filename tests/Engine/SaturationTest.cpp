@@ -1,13 +1,15 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 //
-// The vector exponential and tanh against the C library, and the compressor's gains and the
-// saturation at every vector width this processor has.
+// The vector exponential against the C library; the saturation: in the band the curve itself,
+// delayed, whatever the chunks; nothing folded back from above the Nyquist frequency; the
+// same samples at every vector width this processor has.
 #include "Engine/Engine.h"
+#include "support/Signals.h"
+#include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -16,38 +18,52 @@ using namespace plenth;
 
 namespace
 {
-// How many representable floats lie between a and b (both finite, same sign or zero).
-std::int64_t floatsApart (float a, float b)
-{
-    const auto ordered = [] (float x)
-    {
-        const auto bits = (std::int64_t) std::bit_cast<std::int32_t> (x);
-        return bits < 0 ? std::numeric_limits<std::int32_t>::min() - bits : bits;
-    };
-    return std::abs (ordered (a) - ordered (b));
-}
+constexpr float drive = voicing::saturationDrive;
 
+/** Two channels in one buffer's worth, with the compressor's reductions for each sample. */
 struct Frames
 {
     std::vector<float> left, right;
     std::vector<double> reductionDb;
 };
 
-// Loud and quiet samples around the ceiling, gain reductions up to 20 dB, and a guard after
-// the samples that must stay untouched.
+/** Loud and quiet samples around the ceiling, gain reductions up to 20 dB. */
 Frames randomFrames (int n, unsigned seed)
 {
     std::mt19937 random (seed);
     std::uniform_real_distribution<float> sample (-1.6f, 1.6f);
     std::uniform_real_distribution<double> reduction (0.0, 20.0);
-    Frames f { std::vector<float> ((size_t) n + 16, 7.0f), std::vector<float> ((size_t) n + 16, 7.0f), std::vector<double> ((size_t) n) };
+    Frames f { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n), std::vector<double> ((size_t) n) };
     for (size_t i = 0; i < (size_t) n; ++i)
     {
         f.left[i] = sample (random);
-        f.right[i] = i % 5 == 0 ? 0.0f : sample (random) * 1.0e-3f; // silence and the series range too
+        f.right[i] = i % 5 == 0 ? 0.0f : sample (random) * 1.0e-3f; // silence and the quiet part of the curve too
         f.reductionDb[i] = reduction (random);
     }
     return f;
+}
+
+/** The frames saturated in chunks of the given lengths, in turn, at a vector width. */
+Frames saturated (const Frames& input, double rate, const std::vector<int>& chunks, float amount, int lanes, bool compressing = true)
+{
+    Saturation saturation;
+    saturation.prepare (rate, 512);
+    auto f = input;
+    const int n = (int) f.left.size();
+    for (int start = 0, c = 0; start < n; ++c)
+    {
+        const int length = std::min (chunks[(size_t) c % chunks.size()], n - start);
+        saturation.process (f.left.data() + start, f.right.data() + start, compressing ? f.reductionDb.data() + start : nullptr, length, amount, lanes);
+        start += length;
+    }
+    return f;
+}
+
+/** The curve as the formula has it, sample by sample, in double. */
+double curve (double x, double reductionDb, double amount)
+{
+    const double y = x * std::pow (10.0, -reductionDb / 20.0);
+    return y + (std::tanh (drive * y) / drive - y) * amount;
 }
 } // namespace
 
@@ -68,64 +84,73 @@ TEST (VectorMaths, ExponentialIsWithinOneUnitInTheLastPlace)
     EXPECT_NEAR (clamped[1], std::exp (709.0), 1e-15 * std::exp (709.0));
 }
 
-TEST (VectorMaths, TanhRoundedToFloatIsWithinTheLastBitOfTanh)
+TEST (Saturation, InTheBandItIsTheCurveItselfDelayed)
 {
-    std::vector<float> xs { 0.0f, -0.0f, 1.0e-30f, 1.0e-3f, -1.0e-3f, 0.99e-3f, 1.01e-3f, 20.0f, -20.0f, 20.01f, 40.0f, -1.0e6f };
-    for (float x = -25.0f; x <= 25.0f; x += 0.000237f)
-        xs.push_back (x);
-
-    for (float x : xs)
+    // Tones well inside the band, loud enough to bend, with the compressor's gain moving: at
+    // every rate, whatever the oversampling, the output is the formula's, delayFor samples late.
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        const float ours = (float) tanhLanes (Double2 { x, 0.0 })[0];
-        const float reference = (float) std::tanh ((double) x);
-        ASSERT_LE (floatsApart (ours, reference), 1) << "x " << x << ": " << ours << " against " << reference;
-    }
-    EXPECT_EQ (tanhLanes (Double2 { 30.0, -30.0 })[0], 1.0);
-    EXPECT_EQ (tanhLanes (Double2 { 30.0, -30.0 })[1], -1.0);
-}
-
-TEST (Saturation, FollowsTheFormulaWithTheCompressorsGain)
-{
-    constexpr float amount = 0.6f, drive = 1.4f;
-    constexpr int n = 303; // not a whole number of vectors
-    const auto input = randomFrames (n, 3);
-
-    for (int lanes = 2; lanes <= widestLanes(); lanes *= 2)
-    {
-        auto f = input;
-        compressAndSaturate (f.left.data(), f.right.data(), f.reductionDb.data(), n, amount, lanes);
-
-        const auto expected = [&] (float x, size_t i)
+        const int n = (int) (0.2 * rate), delay = Saturation::delayFor (rate);
+        Frames input { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n), std::vector<double> ((size_t) n) };
+        for (int i = 0; i < n; ++i)
         {
-            const float y = x * (float) std::pow (10.0, -input.reductionDb[i] / 20.0);
-            return y + ((float) std::tanh ((double) (drive * y)) / drive - y) * amount;
-        };
-        for (size_t i = 0; i < (size_t) n; ++i)
-        {
-            ASSERT_NEAR (f.left[i], expected (input.left[i], i), 2.0e-7f) << lanes << " lanes, sample " << i;
-            ASSERT_NEAR (f.right[i], expected (input.right[i], i), 2.0e-10f) << lanes << " lanes, sample " << i;
+            const double t = i / rate;
+            input.left[(size_t) i] = (float) (0.6 * std::sin (2 * M_PI * 220 * t) + 0.2 * std::sin (2 * M_PI * 1370 * t));
+            input.right[(size_t) i] = (float) (0.02 * std::sin (2 * M_PI * 700 * t));
+            input.reductionDb[(size_t) i] = 3.0 + 3.0 * std::sin (2 * M_PI * 3 * t);
         }
-        EXPECT_EQ (f.right[(size_t) n], 7.0f) << "the guard after the samples";
+        const auto out = saturated (input, rate, { 512 }, 0.92f, 2);
+        double worst = 0.0;
+        for (int i = delay; i < n; ++i)
+            for (const auto* channel : { &input.left, &input.right })
+            {
+                const auto& o = channel == &input.left ? out.left : out.right;
+                const double expected = curve ((*channel)[(size_t) (i - delay)], input.reductionDb[(size_t) (i - delay)], 0.92);
+                worst = std::max (worst, std::abs (o[(size_t) i] - expected));
+            }
+        // what is left is the filters' ripple on the harmonics, 0.002 dB of them: -86 dBFS at most
+        EXPECT_LT (worst, 5.0e-5) << rate << " Hz, " << Saturation::oversamplingFor (rate) << " times the rate, " << delay << " samples late";
+    }
+    EXPECT_EQ (Saturation::oversamplingFor (48000.0), 4);
+    EXPECT_EQ (Saturation::oversamplingFor (96000.0), 2);
+    EXPECT_EQ (Saturation::oversamplingFor (192000.0), 1);
+    EXPECT_EQ (Saturation::delayFor (192000.0), 0);
+}
+
+TEST (Saturation, FoldsNothingBackIntoTheBand)
+{
+    // High tones driven hard at the most saturation Water gives: their 3rd and 5th harmonics
+    // lie far above the Nyquist frequency and would fold back to unrelated frequencies.
+    constexpr double rate = 48000.0;
+    constexpr int analysed = 1 << 15;
+    for (const double hz : { 9000.0, 13000.0, 17000.0 })
+    {
+        const int n = analysed + 4096;
+        Frames input { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n), std::vector<double> ((size_t) n, 0.0) };
+        for (int i = 0; i < n; ++i)
+            input.left[(size_t) i] = input.right[(size_t) i] = (float) (0.9 * std::sin (2 * M_PI * hz * i / rate));
+        const float amount = voicing::saturationPerWater + voicing::saturationPerOver;
+        const auto out = saturated (input, rate, { 512 }, amount, widestLanes(), false);
+        const auto a = test::analyseTone (out.left.data() + 4096, analysed, rate, hz);
+        EXPECT_LT (a.nonHarmonicDbc, -80.0) << hz << " Hz: the worst at " << a.worstHz << " Hz, " << a.worstDbc << " dBc";
     }
 }
 
-TEST (Saturation, EveryVectorWidthGivesTheSameSamples)
+TEST (Saturation, AnyChunksAndEveryVectorWidthGiveTheSameSamples)
 {
-    if (widestLanes() < 4)
-        GTEST_SKIP() << "this processor has only two-lane vectors";
-
-    for (int lanes = 4; lanes <= widestLanes(); lanes *= 2)
-        for (int n : { 1, 3, 7, 8, 9, 17, 64, 515 })
-            for (bool compressing : { false, true })
-            {
-                const auto input = randomFrames (n, (unsigned) n);
-                auto narrow = input, wide = input;
-                compressAndSaturate (narrow.left.data(), narrow.right.data(), compressing ? narrow.reductionDb.data() : nullptr, n, 0.35f, 2);
-                compressAndSaturate (wide.left.data(), wide.right.data(), compressing ? wide.reductionDb.data() : nullptr, n, 0.35f, lanes);
-
-                ASSERT_EQ (wide.left, narrow.left) << lanes << " lanes, " << n << " samples, compressing " << compressing;
-                ASSERT_EQ (wide.right, narrow.right) << lanes << " lanes, " << n << " samples, compressing " << compressing;
-                ASSERT_EQ (narrow.left[(size_t) n], 7.0f) << "the guard after the samples";
-                ASSERT_NE (narrow.left[0], input.left[0]) << "the samples were shaped";
-            }
+    const int n = 3000;
+    for (const double rate : { 48000.0, 96000.0, 192000.0 })
+        for (const bool compressing : { false, true })
+        {
+            const auto input = randomFrames (n, (unsigned) rate);
+            const auto whole = saturated (input, rate, { 512 }, 0.35f, 2, compressing);
+            ASSERT_NE (whole.left[(size_t) n - 1], input.left[(size_t) n - 1]) << "the samples were shaped";
+            for (int lanes = 2; lanes <= widestLanes(); lanes *= 2)
+                for (const auto& chunks : std::vector<std::vector<int>> { { 512 }, { 1 }, { 7, 64, 1, 333 }, { 511, 2 } })
+                {
+                    const auto pieces = saturated (input, rate, chunks, 0.35f, lanes, compressing);
+                    ASSERT_EQ (pieces.left, whole.left) << rate << " Hz, " << lanes << " lanes, chunks of " << chunks[0] << "..., compressing " << compressing;
+                    ASSERT_EQ (pieces.right, whole.right) << rate << " Hz, " << lanes << " lanes, chunks of " << chunks[0] << "..., compressing " << compressing;
+                }
+        }
 }

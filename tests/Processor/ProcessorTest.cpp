@@ -148,14 +148,14 @@ TEST (Processor, ReportsLatencyAndKeepsWhatItLearnedAcrossPrepares)
 {
     Processor p;
     p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (p.getLatencySamples(), 91);
+    EXPECT_EQ (p.getLatencySamples(), 130);
     play (p, song (2.0));
     const double learnedIn = p.engine.learned().in;
     EXPECT_NEAR (learnedIn, -20.0, 0.05);
     EXPECT_EQ (p.learned().in, learnedIn) << "and shows it";
 
     p.prepareToPlay (44100.0, 256);
-    EXPECT_EQ (p.getLatencySamples(), 85);
+    EXPECT_EQ (p.getLatencySamples(), 124);
     EXPECT_EQ (p.engine.learned().in, learnedIn);
 }
 

@@ -69,7 +69,7 @@ TEST (Vst3Host, LatencyFollowsTheSampleRate)
 {
     auto instance = load();
     ASSERT_NE (instance, nullptr);
-    for (auto [rate, latency] : { std::pair { 48000.0, 91 }, std::pair { 44100.0, 85 } })
+    for (auto [rate, latency] : { std::pair { 48000.0, 130 }, std::pair { 44100.0, 124 } })
     {
         instance->prepareToPlay (rate, 512);
         // the plug-in announces its latency once active; the host hears of it on its message thread
@@ -122,9 +122,9 @@ TEST (Vst3Host, BypassKeepsTheMastersDelay)
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (48000.0, 256);
     dispatchUntil ([&]
-                   { return instance->getLatencySamples() == 91; });
+                   { return instance->getLatencySamples() == 130; });
     const int latency = instance->getLatencySamples();
-    ASSERT_EQ (latency, 91);
+    ASSERT_EQ (latency, 130);
     auto* bypass = instance->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
 

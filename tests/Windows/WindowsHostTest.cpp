@@ -78,7 +78,7 @@ TEST (WindowsHost, ReportsTheIdentityAndTheLatency)
     std::cout << "[ MEASURED ] " << d->name << " by " << d->manufacturerName << ", " << d->version << ", " << d->category << ", "
               << d->numInputChannels << " in, " << d->numOutputChannels << " out" << std::endl;
 
-    for (const auto& [rate, latency] : { std::pair { 48000.0, 91 }, std::pair { 44100.0, 85 } })
+    for (const auto& [rate, latency] : { std::pair { 48000.0, 130 }, std::pair { 44100.0, 124 } })
     {
         auto plugin = loadBuiltPlugin (rate);
         ASSERT_NE (plugin, nullptr);
@@ -206,8 +206,15 @@ TEST (WindowsHost, EveryVectorPathGivesTheSameResult)
     std::vector<float> narrowest ((size_t) n, 0.0f);
     tpRunPeaksFor (2) (x, n, narrowest.data());
 
-    auto reference = noise (2, 0.01, 48000.0, 1.5, 4);
-    compressAndSaturate (reference.getWritePointer (0), reference.getWritePointer (1), nullptr, reference.getNumSamples(), 0.75f, 2);
+    const auto saturatedAt = [] (int lanes)
+    {
+        auto signal = noise (2, 0.01, 48000.0, 1.5, 4);
+        Saturation saturation;
+        saturation.prepare (48000.0, signal.getNumSamples());
+        saturation.process (signal.getWritePointer (0), signal.getWritePointer (1), nullptr, signal.getNumSamples(), 0.75f, lanes);
+        return signal;
+    };
+    const auto reference = saturatedAt (2);
 
     for (int lanes = 2; lanes <= widestLanes(); lanes *= 2)
     {
@@ -215,8 +222,7 @@ TEST (WindowsHost, EveryVectorPathGivesTheSameResult)
         tpRunPeaksFor (lanes) (x, n, peaks.data());
         EXPECT_EQ (peaks, narrowest) << lanes << " lanes";
 
-        auto saturated = noise (2, 0.01, 48000.0, 1.5, 4);
-        compressAndSaturate (saturated.getWritePointer (0), saturated.getWritePointer (1), nullptr, saturated.getNumSamples(), 0.75f, lanes);
+        const auto saturated = saturatedAt (lanes);
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_EQ (0, std::memcmp (saturated.getReadPointer (ch), reference.getReadPointer (ch), sizeof (float) * (size_t) saturated.getNumSamples()))
                 << lanes << " lanes, channel " << ch;

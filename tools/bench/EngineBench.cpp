@@ -120,8 +120,9 @@ static void limiter (benchmark::State& state)
     watch.report (state);
 }
 
-// The compressor's gains and the saturation at each vector width this processor has (the
-// argument, in doubles per vector), with 6 dB of gain reduction throughout.
+// The compressor's gains and the saturation (at four times the rate, as at 48 kHz) at each
+// vector width this processor has (the argument, in doubles per vector), with 6 dB of gain
+// reduction throughout.
 static void saturation (benchmark::State& state)
 {
     const int lanes = (int) state.range (0);
@@ -133,13 +134,15 @@ static void saturation (benchmark::State& state)
     const auto& audio = song();
     const std::vector<double> reductionDb ((size_t) blockSize, 6.0);
     juce::AudioBuffer<float> work;
+    Saturation saturator;
+    saturator.prepare (48000.0, blockSize);
     Stopwatch watch;
     for (auto _ : state)
     {
         work.makeCopyOf (audio, true);
         watch.time ([&]
                     { forEachBlock (work.getNumSamples(), [&] (int start, int n)
-                                    { compressAndSaturate (work.getWritePointer (0, start), work.getWritePointer (1, start), reductionDb.data(), n, 0.35f, lanes); }); });
+                                    { saturator.process (work.getWritePointer (0, start), work.getWritePointer (1, start), reductionDb.data(), n, 0.35f, lanes); }); });
         benchmark::DoNotOptimize (work.getReadPointer (0));
     }
     watch.report (state);
