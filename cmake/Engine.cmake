@@ -18,8 +18,8 @@ set(PLENTH_ENGINE_SOURCES
     source/Engine/TruePeakLimiter.cpp source/Engine/TruePeakLimiter.h
     source/Engine/LossCurve.cpp source/Engine/LossCurve.h
     source/Engine/Learning.cpp
-    source/Engine/FirstHearing.cpp
-    source/Engine/Matching.cpp
+    source/Engine/FirstHearing.cpp source/Engine/FirstHearing.h
+    source/Engine/Matching.cpp source/Engine/Matching.h
     source/Engine/Engine.cpp source/Engine/Engine.h)
 
 add_library(plenth_engine STATIC ${PLENTH_ENGINE_SOURCES})

@@ -25,11 +25,11 @@ Engine::Engine()
 void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
 {
     // configuring clears the meters' blocks
-    const LoudnessMeter heard = learnMeter, held = heldMeter;
+    const LoudnessMeter heard = learnMeter;
     configure (newSampleRate, maxBlockSize, numChannels);
+    firstHearing.prepare (sampleRate, channels, lookahead);
     reset();
     learnMeter.includeBlocksOf (heard);
-    heldMeter.includeBlocksOf (held);
     truePeakMeter.clearHold();
     restoreJump = true;
     publish();
@@ -38,14 +38,13 @@ void Engine::prepare (double newSampleRate, int maxBlockSize, int numChannels)
 void Engine::continueIn (double newSampleRate, int maxBlockSize, int numChannels)
 {
     // configuring clears the meters' blocks and the make-up followed over them
-    const LoudnessMeter heard = learnMeter, wet = wetMeter, held = heldMeter;
+    const LoudnessMeter heard = learnMeter, wet = wetMeter;
     const auto followedGain = std::make_tuple (blocksLearned, blocksInStep, gainPowerSum, gainSamples);
     configure (newSampleRate, maxBlockSize, numChannels);
     reset();
     learnMeter.continueFrom (heard);
     wetMeter.continueFrom (wet);
-    heldMeter.continueFrom (held);
-    blocksHeld = wetMeter.blocksMeasured();
+    firstHearing.continueIn (sampleRate, channels, lookahead, wetMeter.blocksMeasured());
     std::tie (blocksLearned, blocksInStep, gainPowerSum, gainSamples) = followedGain;
     publish();
 }
@@ -74,14 +73,17 @@ void Engine::configure (double newSampleRate, int maxBlockSize, int numChannels)
     if (scratch.getNumSamples() != scratchLength || scratch.getNumChannels() != 2)
         scratch.setSize (2, scratchLength);
     reductionDb.assign ((size_t) chunkLength(), 0.0);
-    mixOfSample.assign ((size_t) chunkLength(), 0.0f);
+    const int stepLength = FirstHearing::stepLengthFor (sampleRate);
+    stepInput.setSize (2, stepLength);
+    stepWet.setSize (2, stepLength);
     lanes = widestLanes();
     saturator.prepare (sampleRate, chunkLength());
+    matching.prepare (sampleRate, chunkLength());
 
-    for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter, &heldMeter })
+    for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter })
         meter->prepare (sampleRate, channels);
-    blocksLearned = blocksInStep = blocksHeld = 0; // the meters count their blocks afresh
-    gainPowerSum = gainSamples = holdPowerSum = holdSamples = 0.0;
+    blocksLearned = blocksInStep = 0; // the meters count their blocks afresh
+    gainPowerSum = gainSamples = 0.0;
 
     columnHop = std::max ((int) std::lround (voicing::columnSeconds * sampleRate), 1);
 }
@@ -98,10 +100,10 @@ void Engine::reset() noexcept
     dryIndex = 0;
     columnInputPeak = columnOutputPeak = 0.0f;
     columnCount = 0;
-    holdDb = 0.0;
-    holdGain = holdGainTarget = 1.0f;
-    wetWeighting = 1.0;
-    wetPower = 0.0;
+    firstHearing.reset();
+    stepLearns = stepHearsFirst = true;
+    stepHeardBefore = false;
+    stepInputEnergy = stepGainSum = 0.0;
     isStreamStart = true;
 }
 
@@ -133,7 +135,8 @@ void Engine::processInChunks (juce::AudioBuffer<float>& buffer, const Params& pa
 
     for (int start = 0; start < numSamples;)
     {
-        const int n = std::min (maxChunk, numSamples - start);
+        // a chunk never runs past the end of the first hearing's step
+        const int n = std::min ({ maxChunk, numSamples - start, firstHearing.stepLength() - firstHearing.positionInStep() });
         // getWritePointer also marks the buffer as holding signal
         const Chunk chunk { buffer.getWritePointer (0, start), buffer.getWritePointer (secondChannel, start), used, n };
         processChunk (chunk, params, learn, heardBefore);
@@ -150,60 +153,94 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn,
     if (chunk.ch1 != chunk.ch0)
         silenceDamagedSamples (chunk.ch1, chunk.length);
 
-    const float* input[2] = { chunk.ch0, chunk.ch1 };
+    // Everything that is decided rather than computed sample by sample is decided once a step,
+    // from the controls as the step starts: the host's blocks, however they fall, give the same
+    // master.
+    const int at = firstHearing.positionInStep();
+    if (at == 0)
+        beginStep (params);
+    stepLearns = stepLearns && learn;
+    stepHeardBefore = stepHeardBefore || heardBefore;
+    // A restored project's make-up rests on what was learned of the whole track: not held.
+    stepHearsFirst = stepHearsFirst && learn && ! heardBefore && ! params.bypassed && ! (restored.in > lowestValidLoudness);
+
+    // the input, kept for the learning until the step is whole; a mono chunk's one channel counts as both
+    stepInput.copyFrom (0, at, chunk.ch0, chunk.length);
+    stepInput.copyFrom (1, at, chunk.ch1, chunk.length);
+    stepInputEnergy += sumOfSquares (chunk.ch0, chunk.used > 1 ? chunk.ch1 : chunk.ch0, chunk.length);
+
+    float* const keptMix = matching.crossfadeFor (stepParams.match, params.bypassed);
+    runChain (chunk, params, keptMix); // the buffer now holds the output, scratch the wet signal
 
     // Meters that take a chunk together are fed as a pair, which is faster and the same.
-    const bool active = isActive (chunk, learn);
-    learnMeter.setCountsBlocks (! heardBefore);
-    if (active)
-        LoudnessMeter::processPair (inputMeter, input, learnMeter, input, chunk.used, chunk.length);
-    else
-        inputMeter.process (input, chunk.used, chunk.length);
+    const float* input[2] = { stepInput.getReadPointer (0, at), stepInput.getReadPointer (1, at) };
+    const float* output[2] = { chunk.ch0, chunk.ch1 };
+    LoudnessMeter::processPair (inputMeter, input, outputMeter, output, chunk.used, chunk.length);
+    stepWet.copyFrom (0, at, scratch, 0, 0, chunk.length);
+    stepWet.copyFrom (1, at, scratch, 1, 0, chunk.length);
+    firstHearing.follow (scratch.getReadPointer (0), scratch.getReadPointer (1), chunk.length);
 
-    const bool isFirstChunk = isStreamStart;
-    // A restored project's make-up rests on what was learned of the whole track: not held.
-    const bool learnsFirstHearing = learn && ! heardBefore && ! params.bypassed && ! (restored.in > lowestValidLoudness);
-    holdOfChunk = ! learnsFirstHearing ? Hold::letsGo : (active ? Hold::follows : Hold::stays);
-    isMatching = (params.match || matchDb != 0.0) && ! params.bypassed;
-    updateControls (chunk, params);
-    runChain (chunk, params); // the buffer now holds the output, scratch the wet signal
-
-    // The wet signal is measured on the same chunks as the input, so their blocks stay in step.
-    if (active)
-        LoudnessMeter::processPair (outputMeter, input, wetMeter, scratch.getArrayOfReadPointers(), chunk.used, chunk.length);
-    else
-        outputMeter.process (input, chunk.used, chunk.length);
-
-    const double loudness = active ? learnLoudness (chunk, heardBefore) : NoLoudness;
-    const bool isBlockMeasured = active && followGainOverBlocks (chunk);
-    if (loudness > lowestValidLoudness)
-    {
-        learning.in = loudness;
-        if (isBlockMeasured)
-            measureLoss();
-    }
-
-    if (active)
-        followHeldMaster (chunk);
-    truePeakMeter.process (input, chunk.used, chunk.length);
-    applyMatch (chunk, params, isFirstChunk);
+    truePeakMeter.process (output, chunk.used, chunk.length);
+    matching.process (chunk.ch0, chunk.ch1, chunk.used > 1, chunk.length, at);
+    if (firstHearing.positionInStep() == 0)
+        finishStep (chunk.used);
     publish();
 }
 
-bool Engine::isActive (const Chunk& chunk, bool learn) const noexcept
+void Engine::beginStep (const Params& params) noexcept
 {
-    if (! learn)
-        return false;
-
-    // a mono chunk's one channel counts as both
-    const float* second = chunk.used > 1 ? chunk.ch1 : chunk.ch0;
-    const double meanSquare = sumOfSquares (chunk.ch0, second, chunk.length) / (2.0 * chunk.length);
-    return meanSquare > voicing::activityThreshold;
+    stepParams = params;
+    updateControls (params);
+    matching.beginStep (masterOverTrackDb (params), isStreamStart, firstHearing.stepLength());
+    isStreamStart = false;
 }
 
-void Engine::updateControls (const Chunk& chunk, const Params& params) noexcept
+void Engine::finishStep (int used) noexcept
 {
-    const int n = chunk.length;
+    const int n = firstHearing.stepLength();
+    const double meanSquare = stepInputEnergy / (2.0 * n);
+    const bool loudEnough = meanSquare > voicing::activityThreshold;
+    const bool learned = stepLearns && loudEnough;
+
+    // The input and the wet signal are measured on the same steps, so their blocks stay in step.
+    if (learned)
+    {
+        learnMeter.setCountsBlocks (! stepHeardBefore);
+        const float* input[2] = { stepInput.getReadPointer (0), stepInput.getReadPointer (1) };
+        const float* wet[2] = { stepWet.getReadPointer (0), stepWet.getReadPointer (1) };
+        LoudnessMeter::processPair (learnMeter, input, wetMeter, wet, used, n);
+        const double loudness = learnLoudness (n, stepHeardBefore);
+        const bool isBlockMeasured = followGainOverBlocks (n);
+        if (loudness > lowestValidLoudness)
+        {
+            learning.in = loudness;
+            if (isBlockMeasured)
+                measureLoss();
+        }
+    }
+
+    using Step = FirstHearing::Step;
+    firstHearing.decide (! stepHearsFirst ? Step::letsGo : loudEnough ? Step::learned
+                                                                      : Step::quiet,
+                         chunkTargetLufs, wetMeter, learned);
+    stepLearns = stepHearsFirst = true;
+    stepHeardBefore = false;
+    stepInputEnergy = stepGainSum = 0.0;
+}
+
+double Engine::masterOverTrackDb (const Params& params) const noexcept
+{
+    if (! (params.match && learning.in > lowestValidLoudness))
+        return 0.0;
+    // The loss is what the stages take from the whole programme at the make-up that lands it:
+    // the master stands above the track by the make-up less that loss, and less the hold of a
+    // first hearing.
+    return gainDb - learning.loss + firstHearing.holdDb();
+}
+
+void Engine::updateControls (const Params& params) noexcept
+{
+    const int n = firstHearing.stepLength();
     const float a = std::exp (-(float) n / (float) (sampleRate * voicing::controlSmoothingSeconds));
     const float overTarget = voicing::overWatering (params.water);
     waterSmooth += (std::min (params.water, 1.0f) - waterSmooth) * (1.0f - a);
@@ -242,7 +279,6 @@ void Engine::updateControls (const Chunk& chunk, const Params& params) noexcept
     // starts as the master, not with the unlimited input faded into its first 20 ms.
     if (isStreamStart)
         mix = mixTarget;
-    isStreamStart = false;
 
     double reference = voicing::compressorReferenceLufs;
     if (hasLearned)
@@ -254,7 +290,7 @@ void Engine::updateControls (const Chunk& chunk, const Params& params) noexcept
     isCompressing = waterSmooth + overSmooth > 0.001f;
 }
 
-void Engine::runChain (const Chunk& chunk, const Params& params) noexcept
+void Engine::runChain (const Chunk& chunk, const Params& params, float* keptMix) noexcept
 {
     // Three passes over the chunk, each short enough for the compiler to keep its state in
     // registers: the wet path up to the limiter, the limiter, then the crossfade.
@@ -262,8 +298,7 @@ void Engine::runChain (const Chunk& chunk, const Params& params) noexcept
     float* wet1 = scratch.getWritePointer (1);
     shapeWet (chunk, wet0, wet1);
     limiter.process (wet0, wet1, chunk.length);
-    holdFirstHearing (chunk, wet0, wet1);
-    mixOutput (chunk, params, wet0, wet1);
+    mixOutput (chunk, params, wet0, wet1, keptMix);
 }
 
 void Engine::shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept
@@ -292,12 +327,12 @@ void Engine::shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept
     tone = toneFilters;
     compressor = dynamics;
     gain = g;
-    gainSum = sumOfGains;
+    stepGainSum += sumOfGains;
 
     saturator.process (wet0, wet1, isCompressing ? reductionDb.data() : nullptr, chunk.length, saturation, lanes);
 }
 
-void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* wet0, const float* wet1) noexcept
+void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* wet0, const float* wet1, float* keptMix) noexcept
 {
     // Legend: x = input sample, d = the dry input delayed as much as the wet path,
     // out = the crossfade of d and wet.
@@ -305,14 +340,11 @@ void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* w
     const bool isStereo = chunk.used > 1;
     const float mc = mixSmoothing, target = mixTarget;
     const bool isBypassed = params.bypassed;
-    float* const keptMix = isMatching ? mixOfSample.data() : nullptr;
 
     // copy back variables
     float m = mix, inPeak = columnInputPeak, outPeak = columnOutputPeak;
     int ring = dryIndex;
-    // the hold glides as fast as the limiter takes hold
-    const int holdGlide = std::min (chunk.length, lookahead);
-    const float hold0 = holdGain, holdStep = (holdGainTarget - holdGain) / (float) holdGlide;
+    const int stepPosition = firstHearing.positionInStep();
 
     for (int i = 0; i < chunk.length; ++i)
     {
@@ -334,7 +366,7 @@ void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* w
         // The hold only ever turns the master down, so it stays under the ceiling too.
         const bool isDry = m == 0.0f || isBypassed;
         const bool isWet = m == 1.0f;
-        const float hold = i < holdGlide ? std::min (hold0 + holdStep * (float) (i + 1), 1.0f) : holdGainTarget;
+        const float hold = firstHearing.gainAt (stepPosition + i);
         const float w0 = wet0[i] * hold, w1 = wet1[i] * hold;
         const float out0 = isDry ? d0 : (isWet ? w0 : d0 + (w0 - d0) * m);
         const float out1 = isDry ? d1 : (isWet ? w1 : d1 + (w1 - d1) * m);
@@ -359,7 +391,6 @@ void Engine::mixOutput (const Chunk& chunk, const Params& params, const float* w
     }
 
     mix = m;
-    holdGain = holdGainTarget;
     dryIndex = ring;
     columnInputPeak = inPeak;
     columnOutputPeak = outPeak;
@@ -383,7 +414,7 @@ void Engine::resetMeters() noexcept
 void Engine::publish() noexcept
 {
     feed.publish ({ (float) inputMeter.shortTerm(), (float) outputMeter.shortTerm(), (float) outputMeter.integrated(),
-                    (float) truePeakMeter.holdDb(), columnOutputPeak, (float) matchDb });
+                    (float) truePeakMeter.holdDb(), columnOutputPeak, (float) matching.offsetDb() });
     feed.publishLearned (learning);
 }
 

@@ -4,8 +4,10 @@
 
 #include "Compressor.h"
 #include "DisplayFeed.h"
+#include "FirstHearing.h"
 #include "LossCurve.h"
 #include "LoudnessMeter.h"
+#include "Matching.h"
 #include "Params.h"
 #include "Saturation.h"
 #include "Tone.h"
@@ -74,10 +76,10 @@ public:
     /** Make-up gain in dB after the slew limit. */
     double makeUpGainDb() const noexcept { return gainDb; }
     /** How far the master is held down while a part is heard for the first time, dB (0 or less). */
-    double firstHearingHoldDb() const noexcept { return holdDb; }
+    double firstHearingHoldDb() const noexcept { return firstHearing.holdDb(); }
     float saturationAmount() const noexcept { return saturation; }
     /** How far Match turns the louder side down, in dB: After if positive, Before if negative. */
-    double matchOffsetDb() const noexcept { return matchDb; }
+    double matchOffsetDb() const noexcept { return matching.offsetDb(); }
     /** The compressor's ratio as of the last chunk (1.6:1 at 100 % Water, 2.6:1 at its top). */
     double compressionRatio() const noexcept { return 1.0 / (1.0 - compressorSlope); }
 
@@ -101,36 +103,27 @@ private:
     void configure (double sampleRate, int maxBlockSize, int numChannels);
     void processInChunks (juce::AudioBuffer<float>& buffer, const Params& params, bool learn, bool heardBefore) noexcept;
     void processChunk (const Chunk& chunk, const Params& params, bool learn, bool heardBefore) noexcept;
-    bool isActive (const Chunk& chunk, bool learn) const noexcept;
-    void updateControls (const Chunk& chunk, const Params& params) noexcept;
-    void runChain (const Chunk& chunk, const Params& params) noexcept;
+    /** At the start of a step of the first hearing's grid: the controls, the make-up and Match's
+        aim for the step. */
+    void beginStep (const Params& params) noexcept;
+    /** At its end: the learning, if the step was loud enough (kept until then), and the hold
+        for the next one. */
+    void finishStep (int used) noexcept;
+    void updateControls (const Params& params) noexcept;
+    void runChain (const Chunk& chunk, const Params& params, float* keptMix) noexcept;
     void shapeWet (const Chunk& chunk, float* wet0, float* wet1) noexcept;
-    void mixOutput (const Chunk& chunk, const Params& params, const float* wet0, const float* wet1) noexcept;
-    /** Adds the chunk to the time heard; returns the loudness heard, blended with what was
-        restored (unchanged for a part heard before). */
-    double learnLoudness (const Chunk& chunk, bool heardBefore) noexcept;
-    /** Adds the chunk's make-up to that of the learning meter's current block; true once a
+    void mixOutput (const Chunk& chunk, const Params& params, const float* wet0, const float* wet1, float* keptMix) noexcept;
+    /** Adds a step's samples to the time heard; returns the loudness heard, blended with what
+        was restored (unchanged for a part heard before). */
+    double learnLoudness (int samples, bool heardBefore) noexcept;
+    /** Adds the step's make-up to that of the learning meter's current block; true once a
         block is finished and the last four were all followed: the momentary loudness's span. */
-    bool followGainOverBlocks (const Chunk& chunk) noexcept;
+    bool followGainOverBlocks (int samples) noexcept;
     /** Learns what the stages took from the 400 ms just measured, and the loss at the make-up
         that lands the programme heard. */
     void measureLoss() noexcept;
-    enum class Hold
-    {
-        follows, // a part heard for the first time, learned
-        stays,   // too quiet to learn from
-        letsGo   // heard before, not learned, bypassed or restored
-    };
-    /** Sets how far the chunk's master is held down while a part is heard for the first time,
-        so that the master's loudness so far does not pass its aim on the way there. */
-    void holdFirstHearing (const Chunk& chunk, const float* wet0, const float* wet1) noexcept;
-    /** Follows the master as held, from the wet signal just measured: how the K-weighting
-        weighs it, and its blocks moved by the hold. */
-    void followHeldMaster (const Chunk& chunk) noexcept;
     /** The loudness After is above Before, in dB, as Match takes it. */
     double masterOverTrackDb (const Params& params) const noexcept;
-    /** Turns the louder side of the output down, after everything is measured. */
-    void applyMatch (const Chunk& chunk, const Params& params, bool isFirstChunk) noexcept;
     void finishColumn() noexcept;
     void publish() noexcept;
     void clearLearning() noexcept;
@@ -161,7 +154,6 @@ private:
     double compressorSlope = 0.0;
     float sunOfChunk = 0.0f;
     bool isCompressing = false;
-    double gainSum = 0.0;
 
     // running state
     std::vector<float> dry0, dry1; // the unprocessed input, delayed as much as the limiter
@@ -184,29 +176,20 @@ private:
     std::int64_t blocksLearned = 0;
     int blocksInStep = 0; // consecutive blocks whose make-up is known
 
-    // the hold on a first hearing: each chunk's gain glides from holdGain to holdGainTarget
-    Hold holdOfChunk = Hold::letsGo;
-    double holdDb = 0.0;
-    float holdGain = 1.0f, holdGainTarget = 1.0f;
-    double wetEnergy = 0.0;    // the chunk's wet signal, unweighted sum of squares
-    double wetWeighting = 1.0; // the K-weighted energy of the wet signal for each unweighted
-    double wetPower = 0.0;     // the wet signal's K-weighted mean power, followed over firstHearingPowerSeconds
-    // the master as held, whichever side Listen plays: the wet meter's blocks moved by the
-    // hold's mean power over each
-    LoudnessMeter heldMeter;
-    double holdPowerSum = 0.0, holdSamples = 0.0;
-    std::int64_t blocksHeld = 0;
+    // the first hearing's grid of steps: the controls as the step started; whether all of it is
+    // learned from and a part heard for the first time, and any of it a part heard before; its
+    // input, its wet signal and the make-up over it, kept for the learning until it is whole
+    FirstHearing firstHearing;
+    Params stepParams;
+    bool stepLearns = true, stepHearsFirst = true, stepHeardBefore = false;
+    double stepInputEnergy = 0.0, stepGainSum = 0.0;
+    juce::AudioBuffer<float> stepInput, stepWet;
 
-    // Match
-    double matchDb = 0.0;                                // the turn-down heard: After's if positive, Before's if negative
-    float matchAfterGain = 1.0f, matchBeforeGain = 1.0f; // as of the end of the last chunk
-    bool isMatching = false;                             // this chunk's crossfade is kept for Match
+    Matching matching;
 
-    // scratch: the wet signal of the current chunk, the compressor's reduction and the
-    // crossfade for each sample
+    // scratch: the wet signal of the current chunk and the compressor's reduction for each sample
     juce::AudioBuffer<float> scratch;
     std::vector<double> reductionDb;
-    std::vector<float> mixOfSample;
 
     DisplayFeed feed;
 };

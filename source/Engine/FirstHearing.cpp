@@ -1,13 +1,6 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
-// The hold on a first hearing: the make-up is learned from what was heard, so music that gets
-// louder than anything before it (a climax after a quiet intro) reaches the stages with a gain
-// meant for the quieter part until the learning has heard enough of it. While a part plays
-// for the first time, the master is turned down as far as it takes for its loudness so far to
-// stay within an allowance of its aim: it arrives there from below. A part heard before (and
-// so plenth-master's mastering pass) and a restored project, whose make-up rests on all that
-// was heard of the track, are never held.
-#include "Engine.h"
+#include "FirstHearing.h"
 #include "VectorMaths.h"
 #include "Voicing.h"
 
@@ -16,62 +9,69 @@
 
 namespace plenth
 {
-void Engine::holdFirstHearing (const Chunk& chunk, const float* wet0, const float* wet1) noexcept
+int FirstHearing::stepLengthFor (double rate) noexcept { return std::max ((int) std::lround (voicing::firstHearingStepSeconds * rate), 1); }
+
+void FirstHearing::configure (double rate, int numChannels, int lookahead) noexcept
 {
-    const int n = chunk.length;
-    if (holdOfChunk == Hold::letsGo && holdDb == 0.0)
-    {
-        holdGainTarget = 1.0f;
-        return; // nothing to hold, and nothing to learn about the hold from this chunk
-    }
-    wetEnergy = sumOfSquares (wet0, wet1, n);
-    // The chunk's loudness, weighted as the meters weigh it, followed over the voicing's
-    // firstHearingPowerSeconds whatever the host's block: short blocks would otherwise hold each
-    // drum hit on its own.
-    const double chunkPower = wetEnergy * wetWeighting / n;
-    const double a = std::exp (-n / (sampleRate * voicing::firstHearingPowerSeconds));
-    wetPower = wetPower > 0.0 ? chunkPower + (wetPower - chunkPower) * a : chunkPower;
-
-    const bool hasAim = learning.in > lowestValidLoudness;
-    double wantedDb = 0.0;
-    if (holdOfChunk == Hold::stays)
-        wantedDb = holdDb;
-    else if (holdOfChunk == Hold::follows && hasAim && wetEnergy > 0.0)
-    {
-        // The chunk's master, weighted as the meters weigh it, is to leave the last 400 ms no
-        // louder than a block the loudness so far can take. Where the loudness so far is already
-        // over (the aim was lowered), the master is held at the cap, not under it.
-        const double capLufs = chunkTargetLufs + voicing::firstHearingAllowanceLu;
-        const double allowedPower = lufsToPower (std::max (heldMeter.loudestBlockUnder (capLufs), capLufs));
-        const double chunkEnergy = wetPower * n;
-        auto window = heldMeter.latestWindow();
-        const auto inProgress = wetMeter.blockInProgress();
-        window.energy += inProgress.energy * holdGain * holdGain;
-        window.samples += inProgress.samples;
-        const double heldPower = std::max (allowedPower * (window.samples + n) - window.energy, lufsToPower (capLufs) * n) / chunkEnergy;
-        wantedDb = std::min (10.0 * std::log10 (heldPower), 0.0);
-    }
-
-    // It takes hold at once and lets go slowly, slower still while the master so far is over its
-    // aim; a part heard before, or a track forgotten, lets go of it as fast as the make-up moves.
-    const double releaseDbPerSecond = holdOfChunk == Hold::letsGo || ! hasAim    ? voicing::gainSlewDbPerSecond
-                                      : heldMeter.integrated() < chunkTargetLufs ? voicing::firstHearingReleaseDbPerSecond
-                                                                                 : voicing::firstHearingReleaseOverDbPerSecond;
-    const double releaseDb = releaseDbPerSecond * n / sampleRate;
-    holdDb = wantedDb < holdDb ? wantedDb : std::min (wantedDb, holdDb + releaseDb);
-    holdGainTarget = holdDb == 0.0 ? 1.0f : (float) std::pow (10.0, holdDb / 20.0);
+    sampleRate = rate;
+    length = stepLengthFor (rate);
+    lookaheadSamples = lookahead;
+    heldMeter.prepare (rate, numChannels); // which clears its blocks
+    holdPowerSum = holdSamples = 0.0;
+    reset();
 }
 
-void Engine::followHeldMaster (const Chunk& chunk) noexcept
+void FirstHearing::prepare (double rate, int numChannels, int lookahead) noexcept
 {
-    const double weighted = wetMeter.energyOfLastFeed();
-    if (weighted > 0.0 && wetEnergy > 0.0 && holdOfChunk != Hold::letsGo)
-        wetWeighting = weighted / wetEnergy;
+    const LoudnessMeter kept = heldMeter;
+    configure (rate, numChannels, lookahead);
+    heldMeter.includeBlocksOf (kept);
+    blocksHeld = 0; // the wet meter counts its blocks afresh
+}
 
-    // The hold glides for no longer than the limiter's lookahead: the chunk was held by its target.
-    holdPowerSum += (double) holdGain * holdGain * chunk.length;
-    holdSamples += chunk.length;
+void FirstHearing::continueIn (double rate, int numChannels, int lookahead, std::int64_t wetBlocks) noexcept
+{
+    const LoudnessMeter kept = heldMeter;
+    configure (rate, numChannels, lookahead);
+    heldMeter.continueFrom (kept);
+    blocksHeld = wetBlocks;
+}
 
+void FirstHearing::reset() noexcept
+{
+    held = 0.0;
+    gain = gainBefore = 1.0f;
+    gainStep = 0.0f;
+    glide = 0;
+    position = 0;
+    stepEnergy = stepHoldPower = 0.0;
+    weighting = 1.0;
+    power = 0.0;
+}
+
+void FirstHearing::clear() noexcept
+{
+    heldMeter.reset();
+    blocksHeld = 0;
+    holdPowerSum = holdSamples = 0.0;
+}
+
+void FirstHearing::follow (const float* wet0, const float* wet1, int n) noexcept
+{
+    stepEnergy += sumOfSquares (wet0, wet1, n);
+    // the master as held over these samples, each at its own gain
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = gainAt (position + i);
+        stepHoldPower += (double) g * g;
+    }
+    position += n;
+    if (position >= length)
+        position = 0;
+}
+
+void FirstHearing::addHeldBlocks (const LoudnessMeter& wetMeter) noexcept
+{
     const std::int64_t blocks = wetMeter.blocksMeasured();
     if (blocks == blocksHeld)
         return;
@@ -80,6 +80,56 @@ void Engine::followHeldMaster (const Chunk& chunk) noexcept
         heldMeter.addBlock (wetMeter.blockPower (age) * holdPower);
     blocksHeld = blocks;
     holdPowerSum = holdSamples = 0.0;
+}
+
+void FirstHearing::decide (Step step, double targetLufs, const LoudnessMeter& wetMeter, bool measured) noexcept
+{
+    if (measured)
+    {
+        if (stepEnergy > 0.0)
+            weighting = wetMeter.energyOfLastFeed() / stepEnergy;
+        holdPowerSum += stepHoldPower;
+        holdSamples += length;
+        addHeldBlocks (wetMeter);
+    }
+    // The step's master, weighted as the meters weigh it, followed over the voicing's
+    // firstHearingPowerSeconds: steps are short, and a drum hit is not to be held on its own.
+    const double stepPower = stepEnergy * weighting / length;
+    const double a = std::exp (-length / (sampleRate * voicing::firstHearingPowerSeconds));
+    power = power > 0.0 ? stepPower + (power - stepPower) * a : stepPower;
+    stepEnergy = stepHoldPower = 0.0;
+
+    const bool hasAim = targetLufs > lowestValidLoudness;
+    double wantedDb = 0.0;
+    if (step == Step::learned && hasAim && power > 0.0)
+    {
+        // The next step's master is to leave the last 400 ms no louder than a block the loudness
+        // so far can take. Where the loudness so far is already over (the aim was lowered), the
+        // master is held at the cap, not under it.
+        const double capLufs = targetLufs + voicing::firstHearingAllowanceLu;
+        const double allowedPower = lufsToPower (std::max (heldMeter.loudestBlockUnder (capLufs), capLufs));
+        auto window = heldMeter.latestWindow();
+        const auto inProgress = wetMeter.blockInProgress();
+        window.energy += inProgress.energy * gain * gain;
+        window.samples += inProgress.samples;
+        const double heldPower = std::max (allowedPower * (window.samples + length) - window.energy, lufsToPower (capLufs) * length) / (power * length);
+        wantedDb = std::min (10.0 * std::log10 (heldPower), 0.0);
+    }
+
+    // It takes hold at once and lets go slowly, slower still while the master so far is over its
+    // aim, also through a quiet passage, as it would have had the music gone on; a part heard
+    // before, or a track forgotten, lets go of it as fast as the make-up moves.
+    const double releaseDbPerSecond = step == Step::letsGo || ! hasAim      ? voicing::gainSlewDbPerSecond
+                                      : heldMeter.integrated() < targetLufs ? voicing::firstHearingReleaseDbPerSecond
+                                                                            : voicing::firstHearingReleaseOverDbPerSecond;
+    const double releaseDb = releaseDbPerSecond * length / sampleRate;
+    held = wantedDb < held ? wantedDb : std::min (wantedDb, held + releaseDb);
+
+    // the next step glides from this one's gain as fast as the limiter takes hold
+    gainBefore = gain;
+    gain = held == 0.0 ? 1.0f : (float) std::pow (10.0, held / 20.0);
+    glide = gain == gainBefore ? 0 : std::min (length, lookaheadSamples);
+    gainStep = glide > 0 ? (gain - gainBefore) / (float) glide : 0.0f;
 }
 
 } // namespace plenth

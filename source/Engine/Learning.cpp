@@ -21,14 +21,14 @@ void Engine::clearLearning() noexcept
 {
     learning = {};
     restored = {};
-    for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter, &heldMeter })
+    for (auto* meter : { &inputMeter, &outputMeter, &learnMeter, &wetMeter })
         meter->reset();
+    firstHearing.clear();
     truePeakMeter.clearHold();
     lossCurve.clear();
     lossSeconds = gainPowerSum = gainSamples = 0.0;
     std::fill (std::begin (blockGainPower), std::end (blockGainPower), 0.0);
-    blocksLearned = blocksInStep = blocksHeld = 0;
-    holdPowerSum = holdSamples = 0.0;
+    blocksLearned = blocksInStep = 0;
 }
 
 void Engine::forget() noexcept
@@ -57,10 +57,10 @@ double targetLufs (const Learned& learned, const Params& p) noexcept
     return in + (seedLufs - in) * w + voicing::overWaterBoostLu * voicing::overWatering (p.water);
 }
 
-double Engine::learnLoudness (const Chunk& chunk, bool heardBefore) noexcept
+double Engine::learnLoudness (int samples, bool heardBefore) noexcept
 {
     // held at the longest time a project keeps, so what is saved loads back as it was
-    const double chunkSeconds = chunk.length / sampleRate;
+    const double chunkSeconds = samples / sampleRate;
     const double seconds = std::min (learning.seconds + chunkSeconds, Learned::longestSeconds);
     learning.seconds = seconds;
     if (heardBefore)
@@ -85,16 +85,16 @@ double Engine::learnLoudness (const Chunk& chunk, bool heardBefore) noexcept
     return result;
 }
 
-bool Engine::followGainOverBlocks (const Chunk& chunk) noexcept
+bool Engine::followGainOverBlocks (int samples) noexcept
 {
-    const double meanGain = gainSum / chunk.length;
-    gainPowerSum += meanGain * meanGain * chunk.length;
-    gainSamples += chunk.length;
+    const double meanGain = stepGainSum / samples;
+    gainPowerSum += meanGain * meanGain * samples;
+    gainSamples += samples;
 
     const std::int64_t blocks = learnMeter.blocksMeasured();
     if (blocks == blocksLearned)
         return false;
-    // A host's block longer than the meter's finishes more than one of them, all at its make-up.
+    // A stretch longer than the meter's block finishes more than one of them, all at its make-up.
     const double power = gainPowerSum / gainSamples;
     for (std::int64_t block = std::max (blocksLearned + 1, blocks - gainBlocks + 1); block <= blocks; ++block)
         blockGainPower[block % gainBlocks] = power;

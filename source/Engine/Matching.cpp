@@ -1,59 +1,59 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
-// Match: while the user compares, the louder of Before and After is turned down to the
-// other's loudness, so the ear judges the master and not its loudness. It is the last step
-// before the host: the meters, the display and the learning never see it, and the plug-in
-// turns it off for offline renders.
-#include "Engine.h"
+#include "Matching.h"
 #include "Voicing.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace plenth
 {
-double Engine::masterOverTrackDb (const Params& params) const noexcept
+void Matching::prepare (double rate, int maxChunk)
 {
-    if (! (params.match && learning.in > lowestValidLoudness))
-        return 0.0;
-    // The loss is what the stages take from the whole programme at the make-up that lands it:
-    // the master stands above the track by the make-up less that loss, and less the hold of a
-    // first hearing.
-    return gainDb - learning.loss + holdDb;
+    sampleRate = rate;
+    crossfade.assign ((size_t) maxChunk, 0.0f);
 }
 
-void Engine::applyMatch (const Chunk& chunk, const Params& params, bool isFirstChunk) noexcept
+float* Matching::crossfadeFor (bool asked, bool bypassed) noexcept
 {
-    const double aim = masterOverTrackDb (params);
-    // A stream starts in silence, so Match starts where it belongs; afterwards it glides.
-    const double a = std::exp (-chunk.length / (sampleRate * voicing::matchSmoothingSeconds));
-    matchDb = isFirstChunk ? aim : aim + (matchDb - aim) * a;
-    if (std::abs (matchDb - aim) < 0.001)
-        matchDb = aim;
+    isKeeping = (asked || offset != 0.0) && ! bypassed;
+    return isKeeping ? crossfade.data() : nullptr;
+}
+
+void Matching::beginStep (double aimDb, bool isStreamStart, int stepLength) noexcept
+{
+    const double a = std::exp (-stepLength / (sampleRate * voicing::matchSmoothingSeconds));
+    offset = isStreamStart ? aimDb : aimDb + (offset - aimDb) * a;
+    if (std::abs (offset - aimDb) < 0.001)
+        offset = aimDb;
 
     // Only ever down: the louder side meets the quieter one.
-    const auto afterGain = (float) juce::Decibels::decibelsToGain (-std::max (matchDb, 0.0)),
-               beforeGain = (float) juce::Decibels::decibelsToGain (std::min (matchDb, 0.0));
-    const float after0 = isFirstChunk ? afterGain : matchAfterGain, before0 = isFirstChunk ? beforeGain : matchBeforeGain;
-    matchAfterGain = afterGain;
-    matchBeforeGain = beforeGain;
-    if (! isMatching || (after0 == 1.0f && before0 == 1.0f && matchAfterGain == 1.0f && matchBeforeGain == 1.0f))
-        return;
+    const auto after = (float) juce::Decibels::decibelsToGain (-std::max (offset, 0.0)),
+               before = (float) juce::Decibels::decibelsToGain (std::min (offset, 0.0));
+    afterFrom = isStreamStart ? after : afterGain;
+    beforeFrom = isStreamStart ? before : beforeGain;
+    afterGain = after;
+    beforeGain = before;
+    // so a switch of Listen moves the gain no faster than the crossfade itself
+    afterStep = (afterGain - afterFrom) / (float) stepLength;
+    beforeStep = (beforeGain - beforeFrom) / (float) stepLength;
+}
 
-    // Each side's gain ramps across the chunk, and the crossfade picks between them sample
-    // by sample, so a switch of Listen moves the gain no faster than the crossfade itself.
-    const float step = 1.0f / (float) chunk.length;
-    const float afterStep = (matchAfterGain - after0) * step, beforeStep = (matchBeforeGain - before0) * step;
-    const bool isStereo = chunk.used > 1;
-    for (int i = 0; i < chunk.length; ++i)
+void Matching::process (float* ch0, float* ch1, bool stereo, int n, int positionInStep) noexcept
+{
+    if (! isKeeping || (afterFrom == 1.0f && beforeFrom == 1.0f && afterGain == 1.0f && beforeGain == 1.0f))
+        return;
+    for (int i = 0; i < n; ++i)
     {
-        const float after = after0 + afterStep * (float) (i + 1);
-        const float before = before0 + beforeStep * (float) (i + 1);
+        const auto along = (float) (positionInStep + i + 1);
+        const float afterNow = afterFrom + afterStep * along, beforeNow = beforeFrom + beforeStep * along;
         // never above 1, not even by a rounding: the limited master stays under its ceiling
-        const float g = std::min (before + (after - before) * mixOfSample[(size_t) i], 1.0f);
-        chunk.ch0[i] *= g;
-        if (isStereo)
-            chunk.ch1[i] *= g;
+        const float g = std::min (beforeNow + (afterNow - beforeNow) * crossfade[(size_t) i], 1.0f);
+        ch0[i] *= g;
+        if (stereo)
+            ch1[i] *= g;
     }
 }
 

@@ -40,6 +40,7 @@ constexpr double firstHearingAllowanceLu = 0.2;
 constexpr double firstHearingReleaseDbPerSecond = 1.0;     // the hold lets go this fast; it takes hold at once
 constexpr double firstHearingReleaseOverDbPerSecond = 0.2; // and this fast while the master so far is over its aim
 constexpr double firstHearingPowerSeconds = 0.02;          // the loudness it reads of the master, over about this long
+constexpr double firstHearingStepSeconds = 0.01;           // it decides, and the learning tells sound from silence, once a step
 
 // Tone (Audio EQ Cookbook sections)
 constexpr double highPassHz = 22.0;      // fourth order: two identical sections

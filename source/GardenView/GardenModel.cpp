@@ -57,19 +57,20 @@ juce::String GardenModel::statusMessage() const
 {
     const juce::String a = juce::String (gardenLufs, 1) + " LUFS";
     const juce::String b = juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  target ")) + juce::String ((int) targetLufs());
+    const juce::String matched = controls.isMatched() ? juce::String ("    ") + matchedNote : juce::String();
     switch (state())
     {
         case State::dying:
-            return "Way too loud: " + a + b + ", the plants die";
+            return "Way too loud: " + a + b + ", the plants die" + matched;
         case State::wilting:
-            return "Too loud: " + a + b + ", the plants wilt";
+            return "Too loud: " + a + b + ", the plants wilt" + matched;
         case State::ripe:
-            return juce::String (juce::CharPointer_UTF8 ("Ripe \xe2\x9c\x93  ")) + a + b;
+            return juce::String (juce::CharPointer_UTF8 ("Ripe \xe2\x9c\x93  ")) + a + b + matched;
         case State::thirsty:
         case State::waiting:
             break;
     }
-    return "Thirsty: " + a + b;
+    return "Thirsty: " + a + b + matched;
 }
 
 //==============================================================================

@@ -30,6 +30,8 @@ public:
         virtual ~Controls() = default;
         virtual float waterPercent() const = 0;
         virtual int seed() const = 0;
+        /** Whether Match turns Before or After down: what is heard is then not the master. */
+        virtual bool isMatched() const { return false; }
         /** One pour is one host gesture on Water: begun, set any number of times, ended. */
         virtual void beginPour() = 0;
         virtual void setWaterPercent (float percent) = 0;
@@ -84,6 +86,9 @@ public:
     State state() const;
     /** The status line of a live garden: its loudness against the seed's target. */
     juce::String statusMessage() const;
+    /** What the status ends with while Match is on, so that a print made then is seen to be
+        no master. */
+    static constexpr const char* matchedNote = "Matched: not for export";
     /** The chosen seed's target loudness, LUFS. */
     double targetLufs() const;
     /** The ground line's height in pixels from the top. */

@@ -17,11 +17,13 @@ public:
         , waterValue (*s.getRawParameterValue (pid::water))
         , seedValue (*s.getRawParameterValue (pid::seed))
         , sunValue (*s.getRawParameterValue (pid::sun))
+        , matchValue (*s.getRawParameterValue (pid::match))
     {
     }
 
     float waterPercent() const override { return waterValue.load(); }
     int seed() const override { return (int) seedValue.load(); }
+    bool isMatched() const override { return matchValue.load() > 0.5f; }
     /** Sun, -1 (darker) .. 1 (brighter). */
     float sunAmount() const { return sunValue.load() / 100.0f; }
     void beginPour() override { water.beginChangeGesture(); }
@@ -34,6 +36,7 @@ private:
     std::atomic<float>& waterValue;
     std::atomic<float>& seedValue;
     std::atomic<float>& sunValue;
+    std::atomic<float>& matchValue;
 };
 
 } // namespace plenth

@@ -162,7 +162,7 @@ GardenScene::Parts GardenScene::movingParts()
 
 const juce::String& GardenScene::statusMessage()
 {
-    const StatusFacts facts { model.gardenLufs, model.state(), controls.seed() };
+    const StatusFacts facts { model.gardenLufs, model.state(), controls.seed(), controls.isMatched() };
     if (! (facts == statusFacts))
     {
         statusFacts = facts;

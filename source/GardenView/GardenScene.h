@@ -84,6 +84,7 @@ private:
         float lufs = 0.0f;
         State state = State::waiting;
         int seed = -1;
+        bool matched = false;
         bool operator== (const StatusFacts&) const = default;
     };
     StatusFacts statusFacts;

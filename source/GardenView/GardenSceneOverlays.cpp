@@ -187,7 +187,19 @@ void GardenScene::paintStatus (juce::Graphics& g) const
     g.setColour (colour);
     g.fillEllipse (200.5f, 25.5f, 9.0f, 9.0f);
     g.setFont (font);
-    g.drawText (message, juce::Rectangle<float> (216.0f, 16.0f, std::max (textWidth + 12.0f, 0.0f), 28.0f), juce::Justification::centredLeft, true);
+    // Match's note after the message, in the warning colour
+    const juce::String note (GardenModel::matchedNote);
+    const bool matched = message.endsWith (note);
+    const auto text = matched ? message.dropLastCharacters (note.length()) : message;
+    g.drawText (text, juce::Rectangle<float> (216.0f, 16.0f, std::max (textWidth + 12.0f, 0.0f), 28.0f), juce::Justification::centredLeft, true);
+    if (matched)
+    {
+        juce::GlyphArrangement before;
+        before.addLineOfText (font, text, 0.0f, 0.0f);
+        const float noteLeft = 216.0f + before.getBoundingBox (0, -1, true).getWidth();
+        g.setColour (warnCol);
+        g.drawText (note, juce::Rectangle<float> (noteLeft, 16.0f, std::max (216.0f + textWidth + 12.0f - noteLeft, 0.0f), 28.0f), juce::Justification::centredLeft, true);
+    }
 }
 
 void GardenScene::paintWaitingSign (juce::Graphics& g) const

@@ -109,13 +109,15 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     // Tell the host and any open editor every value, changed or not. A damaged block can
     // carry a value that is no number at all, and a project saved before a parameter existed
-    // carries none (the tree keeps what was playing): either returns to its default.
+    // carries none (the tree keeps what was playing): either returns to its default. Match is
+    // for listening, never for a print: a project opens with it off, whatever it was saved with.
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
         {
             const float value = ranged->getValue();
             const bool isSaved = tree.getChildWithProperty ("id", ranged->paramID).isValid();
-            ranged->setValueNotifyingHost (isSaved && std::isfinite (value) ? value : ranged->getDefaultValue());
+            const bool isMatch = ranged->paramID == pid::match;
+            ranged->setValueNotifyingHost (isSaved && std::isfinite (value) && ! isMatch ? value : ranged->getDefaultValue());
         }
 
     // Likewise a learned value that is no finite number would poison the make-up gain, so

@@ -122,11 +122,11 @@ TEST_F (EditorTexts, WithMatchOnTheStatusSaysWhichSideIsTurnedDown)
         { -8.0f, -5.96f, "Match: Before 6.0 dB down, so you hear the difference, not the loudness" },
         { -14.0f, 0.04f, "Match: Before and After are equally loud already." },
     };
-    setPlain (pid::match, 1.0f);
     setPlain (pid::water, 100.0f);
     for (const auto& c : cases)
     {
         loadLearned (c.learned, 90.0);
+        setPlain (pid::match, 1.0f); // after the load: a project opens with Match off
         DisplayFeed feed;
         DisplayFeed::Readouts readouts;
         readouts.matchDb = c.matchDb;

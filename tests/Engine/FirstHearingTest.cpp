@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using namespace plenth;
 using namespace plenth::test;
 
@@ -107,19 +109,44 @@ TEST (FirstHearing, APartHeardBeforeAndARestoredProjectAreNeverHeldAndTheHoldLet
     EXPECT_LT (playWatched (reloaded, afresh, mastering, false).deepestHoldDb, -1.0);
 }
 
-TEST (FirstHearing, TheHoldDoesNotDependOnTheHostsBlockSize)
+TEST (FirstHearing, TheHoldIsTheSameWhateverTheHostsBlocks)
 {
-    // Held by each 1.3 ms block on its own, the song's drum hits sank a first play 2.9 LU under
-    // the seed; in blocks of 170 ms the hold decides seldom. Either way the master arrives from
-    // below, and near the seed.
-    const auto song = syntheticSong (rate, 30.0);
+    // Hosts split their blocks at automation points and loop ends, so blocks of one sample and
+    // of odd lengths are real: heard for the first time in any of them, the same music is held
+    // the same. Blocks of one sample give the hold at every sample; the others are read at each
+    // of their ends (at least every 100 ms up to 4096 samples).
+    const juce::AudioBuffer<float> programmes[] = { dynamicProgramme (rate, 20.0), syntheticSong (rate, 30.0) };
     const Params mastering { 1.0f, 0, 0.0f, true };
-    for (const int hostBlock : { 64, 512, 8192 })
+    for (const auto& programme : programmes)
     {
-        PreparedEngine engine (rate, hostBlock);
-        auto audio = copyOf (song);
-        const auto played = playWatched (engine, audio, mastering, false, hostBlock);
-        EXPECT_LE (played.highestRunningLufs, seedAt (0).lufs + 0.3) << "blocks of " << hostBlock;
-        EXPECT_GT (played.integratedLufs, seedAt (0).lufs - 1.0) << "blocks of " << hostBlock;
+        std::vector<float> everySample;
+        double firstLoudness = NoLoudness;
+        for (const int hostBlock : { 1, 7, 64, 511, 4096, 8192 })
+        {
+            PreparedEngine engine (rate, 8192);
+            auto audio = copyOf (programme);
+            LoudnessMeter bus;
+            bus.prepare (rate, 2);
+            int samples = 0;
+            double worst = 0.0, deepest = 0.0;
+            forEachBlock (audio, hostBlock, [&] (auto& block)
+                          {
+                              engine.process (block, mastering, true, false);
+                              bus.process (block.getArrayOfReadPointers(), 2, block.getNumSamples());
+                              samples += block.getNumSamples();
+                              const auto hold = (float) engine.firstHearingHoldDb();
+                              deepest = std::min (deepest, (double) hold);
+                              if (hostBlock == 1)
+                                  everySample.push_back (hold);
+                              else
+                                  worst = std::max (worst, (double) std::abs (hold - everySample[(size_t) samples - 1])); });
+            EXPECT_LE (worst, 0.1) << "blocks of " << hostBlock << ": the hold at their ends against blocks of one sample";
+            EXPECT_LT (deepest, -1.0) << "blocks of " << hostBlock << ": the first hearing is held";
+            if (hostBlock == 1)
+                firstLoudness = bus.integrated();
+            EXPECT_NEAR (bus.integrated(), firstLoudness, 0.1) << "blocks of " << hostBlock << ": the first play's loudness";
+            std::cout << "[ MEASURED ] blocks of " << hostBlock << ": held at most " << -deepest << " dB, the hold within " << worst
+                      << " dB of blocks of one sample, the first play at " << bus.integrated() << " LUFS" << std::endl;
+        }
     }
 }

@@ -106,6 +106,7 @@ TEST_F (GardenPicture, EachStateShowsItsDotPillAndPlants)
         { "over-watered", 0, -13.0f, (float) controls::water.high, 0.0f, GardenModel::State::ripe, okCol },
         { "sun-dark", 0, -14.0f, 100.0f, -100.0f, GardenModel::State::ripe, okCol },
         { "sun-bright", 0, -14.0f, 100.0f, 100.0f, GardenModel::State::ripe, okCol },
+        { "matched", 0, -14.0f, 100.0f, 0.0f, GardenModel::State::ripe, okCol },
     };
     for (const auto& c : cases)
     {
@@ -115,6 +116,8 @@ TEST_F (GardenPicture, EachStateShowsItsDotPillAndPlants)
         setPlain (pid::seed, (float) c.seed);
         setPlain (pid::water, c.water);
         setPlain (pid::sun, c.sun);
+        const bool matched = juce::String (c.name) == "matched";
+        setPlain (pid::match, matched ? 1.0f : 0.0f);
         int n = 0;
         runOther (other, 12.0, [&] (int f)
                   {
@@ -137,6 +140,16 @@ TEST_F (GardenPicture, EachStateShowsItsDotPillAndPlants)
         glyphs.addLineOfText (theme::body (13.0f, true), other.getModel().statusMessage(), 0.0f, 0.0f);
         const auto textWidth = glyphs.getBoundingBox (0, -1, true).getWidth();
         EXPECT_NEAR (pillRight (image, juce::roundToInt (216.0f + textWidth + 4.0f)), 190.0f + textWidth + 46.0f, 2.0f) << c.name << ": the pill";
+        // Match on: the pill ends with its note, in the warning colour
+        EXPECT_EQ (other.getModel().statusMessage().endsWith (GardenModel::matchedNote), matched) << c.name;
+        int warm = 0;
+        for (int x = 216 + juce::roundToInt (textWidth * 0.7f); x < 216 + juce::roundToInt (textWidth); ++x)
+            for (int y = 22; y < 38; ++y)
+                warm += looksLike (image, x, y, warnCol, 40) ? 1 : 0;
+        if (c.dot != warnCol) // a wilting garden's text has that colour of its own
+        {
+            EXPECT_EQ (warm > 8, matched) << c.name << ": " << warm << " pixels of the warning colour at the message's end";
+        }
     }
 }
 

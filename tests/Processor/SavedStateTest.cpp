@@ -114,8 +114,12 @@ TEST (SavedState, RoundTripRestoresParametersAndLearnedValues)
 
     Processor b;
     b.setStateInformation (block.getData(), (int) block.getSize());
-    for (const auto* id : { &pid::water, &pid::seed, &pid::sun, &pid::listen, &pid::match })
+    for (const auto* id : { &pid::water, &pid::seed, &pid::sun, &pid::listen })
         EXPECT_EQ (parameter (b, *id).getValue(), parameter (a, *id).getValue()) << *id;
+    // saved on, and the host's own value with it, but a project opens with Match off: it is
+    // for listening, and a print made with it on would be no master
+    EXPECT_EQ (parameter (b, pid::match).getValue(), 0.0f);
+    EXPECT_FALSE (b.currentParams().match);
 
     b.prepareToPlay (48000.0, 512);
     const auto l = b.engine.learned();

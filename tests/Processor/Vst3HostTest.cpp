@@ -91,8 +91,17 @@ TEST (Vst3Host, StateTravelsToASecondInstance)
 {
     auto first = load();
     ASSERT_NE (first, nullptr);
+    const auto matchOf = [] (juce::AudioPluginInstance& instance)
+    {
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName (32) == plenth::controls::match.name)
+                return parameter;
+        return (juce::AudioProcessorParameter*) nullptr;
+    };
     first->getParameters()[0]->setValueNotifyingHost (0.5f);
     first->getParameters()[2]->setValueNotifyingHost (0.8f);
+    ASSERT_NE (matchOf (*first), nullptr);
+    matchOf (*first)->setValueNotifyingHost (1.0f);
     first->prepareToPlay (48000.0, 512);
     auto audio = plenth::test::sine (2, 2.0, 48000.0, 1000.0, 0.1);
     juce::MidiBuffer midi;
@@ -110,6 +119,8 @@ TEST (Vst3Host, StateTravelsToASecondInstance)
     second->prepareToPlay (48000.0, 512);
     EXPECT_FLOAT_EQ (second->getParameters()[0]->getValue(), first->getParameters()[0]->getValue());
     EXPECT_FLOAT_EQ (second->getParameters()[2]->getValue(), first->getParameters()[2]->getValue());
+    EXPECT_EQ (matchOf (*first)->getValue(), 1.0f);
+    EXPECT_EQ (matchOf (*second)->getValue(), 0.0f) << "saved with Match on, the project opens with it off, in the host's view too";
     EXPECT_EQ (attributeOfSavedState (*second, "learnedIn"), learnedIn);
     EXPECT_EQ (attributeOfSavedState (*second, "learnedSeconds"), attributeOfSavedState (*first, "learnedSeconds"));
 }
