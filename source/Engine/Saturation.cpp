@@ -335,8 +335,12 @@ int widestLanes() noexcept
     return 2;
 }
 
-int Saturation::oversamplingFor (double sampleRate) noexcept { return sampleRate <= 50000.0 ? 4 : sampleRate <= 100000.0 ? 2
-                                                                                                                         : 1; }
+int Saturation::oversamplingFor (double sampleRate) noexcept
+{
+    if (sampleRate <= 50000.0)
+        return 4;
+    return sampleRate <= 100000.0 ? 2 : 1;
+}
 
 int Saturation::delayFor (double sampleRate) noexcept
 {
