@@ -91,6 +91,26 @@ if(PLENTH_PLUGIN)
             DEPENDS plenth-master Plenth_VST3)
     endif()
 
+    # The CLAP through the tests' own CLAP host, with the VST3 beside it; its window on the
+    # screen, read back from the X server, one test at a time as the VST3's.
+    if(TARGET Plenth_CLAP)
+        set(plenth_clap_test_paths ${plenth_test_paths} "PLENTH_CLAP_FILE=\"${PLENTH_CLAP_FILE}\"")
+        plenth_add_test_suite(plenth_clap_tests LABEL clap
+            SOURCES tests/Processor/main.cpp tests/Clap/ClapHost.cpp tests/Clap/ClapPluginTest.cpp
+            LIBRARIES plenth_plugin_code plenth_signals plenth_test_support
+            DEFINITIONS ${plenth_clap_test_paths}
+            DEPENDS Plenth_CLAP Plenth_VST3)
+        plenth_add_test_suite(plenth_clap_window_tests LABEL window SERIAL
+            SOURCES tests/Processor/main.cpp tests/Clap/ClapHost.cpp tests/Clap/ClapWindowTest.cpp
+            LIBRARIES plenth_plugin_code plenth_signals plenth_test_support X11::X11
+            DEFINITIONS ${plenth_clap_test_paths}
+            DEPENDS Plenth_CLAP)
+        foreach(suite plenth_clap_tests plenth_clap_window_tests)
+            target_include_directories(${suite} SYSTEM PRIVATE "${PLENTH_CLAP_INCLUDE}")
+            target_include_directories(${suite} PRIVATE tests)
+        endforeach()
+    endif()
+
     # The LV2: Debian's LV2 tools read its description; a lilv host runs it. (lv2apply cannot:
     # it refuses plug-ins with atom ports, which JUCE's LV2 plug-ins use for their parameters.)
     get_target_property(plenth_lv2_bundle Plenth_LV2 LIBRARY_OUTPUT_DIRECTORY)

@@ -12,9 +12,6 @@
 #include "support/SyntheticSong.h"
 #include "support/XServer.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 using namespace plenth::test;
 
 namespace
@@ -22,29 +19,6 @@ namespace
 constexpr int width = 1100, height = 720;
 const juce::Point<int> garden { 14, 66 };
 const juce::Colour background (0xff121519), board (0xfff7e6c4), okCol (0xff2e8a47), badCol (0xffc0392b), skyTop (0xffa9d8ee);
-
-/** What the X server shows in the rectangle, as an image. */
-juce::Image readScreen (juce::Rectangle<int> area)
-{
-    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return image;
-    XImage* shot = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
-                              (unsigned) area.getHeight(), AllPlanes, ZPixmap);
-    if (shot != nullptr)
-    {
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto pixel = XGetPixel (shot, x, y);
-                image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & shot->red_mask) >> 16), (juce::uint8) ((pixel & shot->green_mask) >> 8), (juce::uint8) (pixel & shot->blue_mask)));
-            }
-        XDestroyImage (shot);
-    }
-    XCloseDisplay (display);
-    return image;
-}
 
 struct HostedWindow : ::testing::Test
 {

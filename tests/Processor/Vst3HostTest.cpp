@@ -63,6 +63,16 @@ TEST (Vst3Host, SixParametersWithTheirTexts)
     EXPECT_EQ (params[3]->getCurrentValueAsText(), "After");
     EXPECT_EQ (params[3]->getText (0.0f, 100), "Before");
     EXPECT_EQ (params[4]->getCurrentValueAsText(), "Off");
+
+    // and the texts typed back, as a host's field takes them
+    EXPECT_FLOAT_EQ (params[2]->getValueForText ("Darker 30 %"), 0.35f);
+    EXPECT_FLOAT_EQ (params[2]->getValueForText ("brighter 100 %"), 1.0f);
+    EXPECT_FLOAT_EQ (params[2]->getValueForText ("Neutral"), 0.5f);
+    EXPECT_FLOAT_EQ (params[2]->getValueForText ("-50"), 0.25f);
+    EXPECT_EQ (params[3]->getValueForText ("Before"), 0.0f);
+    EXPECT_EQ (params[3]->getValueForText ("After"), 1.0f);
+    EXPECT_EQ (params[4]->getValueForText ("On"), 1.0f);
+    EXPECT_EQ (params[4]->getValueForText ("Off"), 0.0f);
 }
 
 TEST (Vst3Host, LatencyFollowsTheSampleRate)
