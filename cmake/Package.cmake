@@ -1,4 +1,5 @@
-# A Debian package, kov-plenth_VERSION_amd64.deb: the plug-ins in the system's plug-in folders,
+# A Debian package, kov-plenth_VERSION_amd64.deb: the plug-ins (the CLAP where its headers were
+# found) in the system's plug-in folders,
 # plenth-master with its man page, and the licences. Built by scripts/package.sh with CPack;
 # the library dependencies come from dpkg-shlibdeps.
 include(GNUInstallDirs)
@@ -14,6 +15,10 @@ install(CODE [[
     endforeach()
 ]])
 install(TARGETS plenth-master RUNTIME DESTINATION bin)
+if(TARGET Plenth_CLAP)
+    # CLAP hosts look in /usr/lib/clap; stripped by CPack with the other targets
+    install(TARGETS Plenth_CLAP LIBRARY DESTINATION lib/clap)
+endif()
 
 # the Debian changelog, with the version, and the man page, written by help2man from
 # plenth-master --help and tools/master/plenth-master.h2m and dated as the changelog is; both
@@ -42,14 +47,14 @@ set(CPACK_PACKAGE_NAME kov-plenth)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Kovarin)
 set(CPACK_PACKAGE_CONTACT "Kovarin <plugins@kovarin.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "one-knob mastering plug-in (VST3, LV2) and command-line mastering")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "one-knob mastering plug-in (VST3, LV2, CLAP) and command-line mastering")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "KOV Plenth learns a song's integrated loudness as it plays and masters it\n"
     "towards a chosen loudness with one amount: make-up gain, tone, compression,\n"
     "saturation and a true-peak limiter. Its window is an animated garden that\n"
     "ripens at the target.\n"
     "\n"
-    "This package holds the plug-in as a VST3 and as an LV2, and plenth-master,\n"
+    "This package holds the plug-in as a VST3, an LV2 and a CLAP, and plenth-master,\n"
     "the same engine for audio files: folders, albums and whole catalogues.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

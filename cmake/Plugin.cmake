@@ -77,13 +77,19 @@ endif()
 # LV2 hosts refuse) before JUCE's own definition is read, and warns in every format's wrapper
 # that it did, so it is given to all of them on the command line.
 target_compile_definitions(Plenth PUBLIC "JucePlugin_LV2URI=\"${PLENTH_LV2_URI}\"")
-if(WIN32)
-    # What Explorer shows of the DLL: name, vendor and version.
+# What Explorer shows of a Windows plug-in's DLL: name, vendor, format and version.
+function(plenth_version_resource target format)
+    if(NOT WIN32)
+        return()
+    endif()
     enable_language(RC)
     string(REPLACE "." "," PLENTH_VERSION_COMMAS "${PROJECT_VERSION}")
-    configure_file(cmake/windows/Version.rc.in "${CMAKE_CURRENT_BINARY_DIR}/Version.rc" @ONLY)
-    target_sources(Plenth_VST3 PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/Version.rc")
-endif()
+    set(PLENTH_FORMAT ${format})
+    string(TOLOWER ${format} PLENTH_FORMAT_SUFFIX)
+    configure_file(cmake/windows/Version.rc.in "${CMAKE_CURRENT_BINARY_DIR}/Version-${format}.rc" @ONLY)
+    target_sources(${target} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/Version-${format}.rc")
+endfunction()
+plenth_version_resource(Plenth_VST3 VST3)
 
 # The fonts' licence and the notice of third-party parts travel inside each bundle; they are
 # put there before the bundles are copied to the user's folders.

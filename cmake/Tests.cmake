@@ -100,15 +100,23 @@ if(PLENTH_PLUGIN)
             LIBRARIES plenth_plugin_code plenth_signals plenth_test_support
             DEFINITIONS ${plenth_clap_test_paths}
             DEPENDS Plenth_CLAP Plenth_VST3)
+        # (and the client linked in, where the tests reach the window behind it)
         plenth_add_test_suite(plenth_clap_window_tests LABEL window SERIAL
-            SOURCES tests/Processor/main.cpp tests/Clap/ClapHost.cpp tests/Clap/ClapWindowTest.cpp
-            LIBRARIES plenth_plugin_code plenth_signals plenth_test_support X11::X11
+            SOURCES tests/Processor/main.cpp tests/Clap/ClapHost.cpp tests/Clap/ClapWindowTest.cpp tests/Clap/ClapChangesTest.cpp
+            LIBRARIES plenth_clap_code plenth_plugin_code plenth_signals plenth_test_support X11::X11
             DEFINITIONS ${plenth_clap_test_paths}
             DEPENDS Plenth_CLAP)
-        foreach(suite plenth_clap_tests plenth_clap_window_tests)
-            target_include_directories(${suite} SYSTEM PRIVATE "${PLENTH_CLAP_INCLUDE}")
-            target_include_directories(${suite} PRIVATE tests)
-        endforeach()
+        target_include_directories(plenth_clap_tests SYSTEM PRIVATE "${PLENTH_CLAP_INCLUDE}")
+
+        # What a real host lists: Qtractor's plug-in scanner, where Debian's qtractor is installed.
+        find_program(QTRACTOR_PLUGIN_SCAN qtractor_plugin_scan PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/qtractor NO_DEFAULT_PATH)
+        if(QTRACTOR_PLUGIN_SCAN)
+            add_test(NAME QtractorScan.ListsTheClap
+                COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/Clap/qtractor-scan.sh" "${QTRACTOR_PLUGIN_SCAN}" "${PLENTH_CLAP_FILE}")
+            set_tests_properties(QtractorScan.ListsTheClap PROPERTIES LABELS host)
+        else()
+            message(WARNING "Qtractor's plug-in scanner not found (Debian package qtractor): the CLAP's real-host check is skipped")
+        endif()
     endif()
 
     # The LV2: Debian's LV2 tools read its description; a lilv host runs it. (lv2apply cannot:

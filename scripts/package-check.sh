@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian package built by scripts/package.sh into a clean Debian 12 root, as a
 # user would, and checks it there: apt pulls its dependencies, lv2ls lists the LV2 from
-# /usr/lib/lv2, Ardour's VST3 scanner loads the VST3 from /usr/lib/vst3, plenth-master
+# /usr/lib/lv2, Ardour's VST3 scanner loads the VST3 from /usr/lib/vst3, Qtractor's scanner
+# lists the CLAP from /usr/lib/clap, plenth-master
 # --help and its man page work, and removing the package leaves nothing of it behind.
 # Slow (debootstrap and Ardour over the network), so not part of CI.
 # Usage, as root: bash scripts/package-check.sh [ROOT_DIR]
@@ -14,7 +15,7 @@ version=$(dpkg-deb -f "$deb" Version)
 source scripts/clean-root.sh
 clean_root "${1:-/tmp/plenth-package-root}"
 cp "$deb" "$root/tmp/"
-cp tests/Processor/ardour-scan.sh "$root/tmp/"
+cp tests/Processor/ardour-scan.sh tests/Clap/qtractor-scan.sh "$root/tmp/"
 
 step() { echo; echo "== $1"; }
 
@@ -24,14 +25,17 @@ in_root "apt-get update -qq && apt-get install -y --no-install-recommends /tmp/$
 step "plenth-master --help and --version"
 in_root "plenth-master --help | head -3 && plenth-master --version"
 
-step "the tools that check it: lilv-utils, man-db and Ardour"
-in_root "apt-get install -y -qq --no-install-recommends lilv-utils man-db ardour >/dev/null"
+step "the tools that check it: lilv-utils, man-db, Ardour and Qtractor"
+in_root "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends lilv-utils man-db ardour qtractor >/dev/null"
 
 step "lv2ls lists the plug-in from /usr/lib/lv2"
 in_root "lv2ls | grep -x 'https://kovarin.example/plugins/plenth' && lv2info https://kovarin.example/plugins/plenth | grep -E '^\s+(Name|Bundle):'"
 
 step "Ardour's VST3 scanner loads it from /usr/lib/vst3"
 in_root "bash /tmp/ardour-scan.sh /usr/lib/ardour7/ardour-vst3-scanner '/usr/lib/vst3/KOV Plenth.vst3' $version | tail -9"
+
+step "Qtractor's plug-in scanner lists the CLAP from /usr/lib/clap"
+in_root "bash /tmp/qtractor-scan.sh /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan '/usr/lib/clap/KOV Plenth.clap'"
 
 step "man plenth-master"
 in_root "man -P cat plenth-master 2>/dev/null | head -12"

@@ -7,17 +7,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # make: GCC's link-time optimisation runs its parallel jobs through it (without it, serially)
-packages=(cmake ninja-build g++ make pkg-config ccache git ca-certificates help2man
+# dpkg-dev: dpkg-source unpacks the Debian source package the CLAP's headers come from
+packages=(cmake ninja-build g++ make pkg-config ccache git ca-certificates help2man dpkg-dev
           juce-modules-source juce-tools libsndfile1-dev libtag1-dev libsoxr-dev libcli11-dev
           libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
           libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev)
 for mode in "$@"; do
     case "$mode" in
-        --package) packages+=(dpkg-dev file lintian) ;;
+        --package) packages+=(file lintian) ;;
         --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
                             xvfb xauth ardour ffmpeg sox clang-format lilv-utils liblilv-dev libxdamage-dev
-                            clang-14 libclang-rt-14-dev fusefat dosfstools parallel openssh-client libwrap0) ;;
-        --windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest dpkg-dev
+                            clang-14 libclang-rt-14-dev fusefat dosfstools parallel openssh-client libwrap0 qtractor) ;;
+        --windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
                               nsis zip wine wine64 xvfb xauth ffmpeg
                               librsvg2-bin icoutils xdotool libutfcpp-dev) ;;
     esac

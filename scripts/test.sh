@@ -17,16 +17,19 @@ run_tests() {
     (cd "$1" && xvfb-run -a ctest --no-tests=error --output-on-failure -j "$jobs" "${@:2}")
 }
 
+# the CLAP's headers from Debian's sources, for every build here (none: the rest is tested)
+clap_include=$(bash scripts/clap-headers.sh build/clap)
+
 echo "== Release build and tests"
 # the tests load the plug-ins from the build, so none is copied into the user's plug-in folders
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLENTH_WARNINGS_AS_ERRORS=ON \
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLENTH_WARNINGS_AS_ERRORS=ON -DPLENTH_CLAP_INCLUDE="$clap_include" \
       -DPLENTH_PLUGIN=ON -DPLENTH_TESTS=ON -DPLENTH_TOOLS=ON -DPLENTH_BENCHMARKS=ON -DPLENTH_INSTALL_PLUGIN=OFF
 cmake --build build
 run_tests build
 
 if [ "${PLENTH_SKIP_SANITIZERS:-0}" != "1" ]; then
     echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLENTH_SANITIZE=address \
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLENTH_SANITIZE=address -DPLENTH_CLAP_INCLUDE="$clap_include" \
           -DPLENTH_TOOLS=OFF -DPLENTH_INSTALL_PLUGIN=OFF -DPLENTH_WARNINGS_AS_ERRORS=ON
     cmake --build build-asan
     # Ardour's scanner is not built with the sanitizers, so it cannot load this build.

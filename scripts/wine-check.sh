@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Run by scripts/test-windows.sh on a display of Xvfb's: the Windows test host under Wine
-# against the built VST3, taking the picture of the garden window from the X server while the
+# against the built VST3 and CLAP, taking the picture of the garden window from the X server while the
 # host holds it open (one taken inside the host is black: the plug-in draws into a child window
 # of its own); then plenth-master.exe (scripts/wine-master-check.sh) and the installer
 # (scripts/wine-installer-check.sh). Nothing outside the
@@ -40,9 +40,11 @@ stop_wine() {
 trap stop_wine EXIT
 wineboot -i >/dev/null 2>&1
 wineserver -w
-export PLENTH_CHECK_DIR PLENTH_VST3
+export PLENTH_CHECK_DIR PLENTH_VST3 PLENTH_CLAP
 PLENTH_CHECK_DIR=$(winepath -w "$check")
 PLENTH_VST3=$(winepath -w "$dll")
+clap="build-windows/Plenth_artefacts/Release/CLAP/KOV Plenth.clap"
+PLENTH_CLAP=$( [ ! -f "$clap" ] || winepath -w "$clap")
 
 wine "$host" &
 pid=$!

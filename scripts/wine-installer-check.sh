@@ -4,19 +4,21 @@
 #  - Installed again silently for all users over a bundle with a file of an older version in it:
 #    nothing of that version is left.
 #  - Silently for the current user only, plenth-master's folder added to the user's PATH: the
-#    bundle in the user's VST3 folder, listed in the user's own list of programs and not the
+#    bundle in the user's VST3 folder, the CLAP in the user's CLAP folder, listed in the user's own list of programs and not the
 #    machine's.
 #  - The PATH (the machine's and the user's) keeps every entry it had through an install with
 #    /ADDTOPATH and the uninstall: a PATH of a few entries gains the folder and loses it again,
 #    one longer than the installer can hold is left exactly as it was, and an uninstall never
 #    deletes the value.
-# Each installed copy is loaded by the Windows test host from where it went, and each
-# uninstall must leave no file and no entry behind.
+# Each installed copy (the VST3, and the CLAP where one was built) is loaded by the Windows
+# test host from where it went, and each uninstall must leave no file and no entry behind.
 #   wine-installer-check.sh SETUP.exe VERSION HOST.exe
 set -euo pipefail
 setup=$1 version=$2 host=$3
 drive=$WINEPREFIX/drive_c
 bundle="KOV Plenth.vst3"
+clap_name="KOV Plenth.clap"
+built_clap="build-windows/Plenth_artefacts/Release/CLAP/$clap_name"
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\KOV Plenth'
 look=build-windows/look
 
@@ -77,6 +79,14 @@ check_installed() { # HIVE FOLDER PROGRAM_FOLDER
     echo "installed into $(winepath -w "$folder")\\$bundle and plenth-master.exe into $(winepath -w "$programs"), listed under $hive as KOV Plenth $version"
     PLENTH_VST3=$(winepath -w "$folder/$bundle/Contents/x86_64-win/$bundle") \
         wine "$host" --gtest_filter=WindowsHost.ReportsTheIdentityAndTheLatency
+    wineserver -w
+    [ -f "$built_clap" ] || return 0
+    # the CLAP folder beside the VST3 folder, of the same users
+    local clap_file
+    clap_file="$(dirname "$folder")/CLAP/$clap_name"
+    [ -f "$clap_file" ] || { echo "the installer did not put the CLAP into $(dirname "$folder")/CLAP"; exit 1; }
+    echo "and the CLAP into $(winepath -w "$clap_file")"
+    PLENTH_CLAP=$(winepath -w "$clap_file") wine "$host" --gtest_filter=ClapPlugin.OneDescriptorWithMonoAndStereoPorts
     wineserver -w
 }
 

@@ -1,10 +1,11 @@
 ; The Windows installer of KOV Plenth, made by scripts/build-windows.sh with Debian's NSIS:
-;   makensis -DVERSION=1.0.0 -DBUNDLE=<the built KOV Plenth.vst3> -DMASTER=<plenth-master.exe>
+;   makensis -DVERSION=1.0.0 -DBUNDLE=<the built KOV Plenth.vst3> [-DCLAP=<the built KOV Plenth.clap>] -DMASTER=<plenth-master.exe>
 ;            -DLICENCE=<LICENSE> -DNOTICES=<THIRD-PARTY-NOTICES.md> -DLICENCES=<the libraries' licences>
 ;            -DARTWORK=<folder of scripts/windows-artwork.sh> -DOUTFILE=<setup.exe> installer.nsi
 ; It asks who the plug-in is for: all users (administrators: Common Files\VST3, where every
 ; Windows host looks) or just the current user (no administrator: the per-user VST3 folder
-; that VST3 hosts scan too). plenth-master, the same engine for files, comes along beside the
+; that VST3 hosts scan too). The CLAP, unless left out, goes to the CLAP folder of the same
+; users (Common Files\CLAP, or the per-user one). plenth-master, the same engine for files, comes along beside the
 ; uninstaller unless left out, and its folder joins the PATH if asked. Silent installs take /S
 ; with /ALLUSERS or /CURRENTUSER, and /ADDTOPATH. The uninstaller, listed in the list of
 ; programs of the same users, takes all of it away again.
@@ -14,6 +15,7 @@ Unicode true
 !define PRODUCT "KOV Plenth"
 !define VENDOR "Kovarin"
 !define BUNDLE_NAME "${PRODUCT}.vst3"
+!define CLAP_NAME "${PRODUCT}.clap"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; where each kind of install keeps its PATH
 !define USER_ENVIRONMENT "Environment"
@@ -28,8 +30,8 @@ Unicode true
 !define MULTIUSER_INSTALLMODE_FUNCTION vst3FolderForThisMode
 !define MULTIUSER_INSTALLMODE_UNFUNCTION un.vst3FolderForThisMode
 !define MULTIUSER_INSTALLMODEPAGE_TEXT_TOP "Install ${PRODUCT} for every user of this computer, or only for you. Installing for everyone needs administrator rights."
-!define MULTIUSER_INSTALLMODEPAGE_TEXT_ALLUSERS "For all users: Common Files\VST3"
-!define MULTIUSER_INSTALLMODEPAGE_TEXT_CURRENTUSER "Just for me: my own VST3 folder (no administrator)"
+!define MULTIUSER_INSTALLMODEPAGE_TEXT_ALLUSERS "For all users: Common Files\VST3 and Common Files\CLAP"
+!define MULTIUSER_INSTALLMODEPAGE_TEXT_CURRENTUSER "Just for me: my own VST3 and CLAP folders (no administrator)"
 !include MultiUser.nsh
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -49,10 +51,12 @@ VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "GPL-3.0-or-later"
 
-; where the bundle goes in the chosen mode
+; where the bundle and the CLAP go in the chosen mode
 Var Vst3Folder
-; what the finish page says of plenth-master, if it was installed, and of the PATH, if it
-; could not be changed
+Var ClapFolder
+; what the finish page says of the CLAP and plenth-master, if they were installed, and of the
+; PATH, if it could not be changed
+Var ClapWhere
 Var MasterWhere
 Var PathNote
 
@@ -66,14 +70,14 @@ Var PathNote
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_SMALLDESC
 
-!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, the one-knob mastering plug-in, as a VST3 for your host's master bus.$\r$\n$\r$\nClose your host before you go on, so that it loads the new version when it starts again."
+!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, the one-knob mastering plug-in, as a VST3 (and a CLAP) for your host's master bus.$\r$\n$\r$\nClose your host before you go on, so that it loads the new version when it starts again."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} is installed"
-!define MUI_FINISHPAGE_TEXT "${PRODUCT} is in$\r$\n$Vst3Folder\${BUNDLE_NAME}$\r$\n$\r$\nYour VST3 host finds it there the next time it scans its plug-ins.$MasterWhere$PathNote$\r$\n$\r$\nTo remove it, uninstall ${PRODUCT} from the list of programs."
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} is in$\r$\n$Vst3Folder\${BUNDLE_NAME}$\r$\n$\r$\nYour VST3 host finds it there the next time it scans its plug-ins.$ClapWhere$MasterWhere$PathNote$\r$\n$\r$\nTo remove it, uninstall ${PRODUCT} from the list of programs."
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -83,8 +87,10 @@ Var PathNote
 !macro VST3_FOLDER_FOR_THIS_MODE
     ${If} $MultiUser.InstallMode == "AllUsers"
         StrCpy $Vst3Folder "$COMMONFILES64\VST3"
+        StrCpy $ClapFolder "$COMMONFILES64\CLAP"
     ${Else}
         StrCpy $Vst3Folder "$LOCALAPPDATA\Programs\Common\VST3"
+        StrCpy $ClapFolder "$LOCALAPPDATA\Programs\Common\CLAP"
     ${EndIf}
 !macroend
 Function vst3FolderForThisMode
@@ -117,6 +123,14 @@ Section "${PRODUCT} VST3" SecVst3
     WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
     DetailPrint "${PRODUCT} is in $Vst3Folder\${BUNDLE_NAME}"
 SectionEnd
+
+!ifdef CLAP
+Section "${PRODUCT} CLAP" SecClap
+    SetOutPath "$ClapFolder"
+    File "${CLAP}"
+    StrCpy $ClapWhere "$\r$\n$\r$\nThe CLAP is in$\r$\n$ClapFolder\${CLAP_NAME}"
+SectionEnd
+!endif
 
 Section "plenth-master, for files" SecMaster
     SetOutPath "$INSTDIR"
@@ -240,6 +254,9 @@ SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${SecVst3} "The plug-in, for every VST3 host."
+    !ifdef CLAP
+        !insertmacro MUI_DESCRIPTION_TEXT ${SecClap} "The same plug-in for CLAP hosts (Bitwig, REAPER and others)."
+    !endif
     !insertmacro MUI_DESCRIPTION_TEXT ${SecMaster} "The same mastering for whole folders of files, from the command line."
     !insertmacro MUI_DESCRIPTION_TEXT ${SecPath} "So that plenth-master runs from any folder in a new command window."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
@@ -279,6 +296,8 @@ Section "Uninstall"
     SetRegView 64
     RMDir /r "$Vst3Folder\${BUNDLE_NAME}"
     RMDir "$Vst3Folder" ; only if no other plug-in is left in it
+    Delete "$ClapFolder\${CLAP_NAME}"
+    RMDir "$ClapFolder"
     ; only this program's entry leaves the PATH; the value itself stays, even empty
     Call un.readPath
     ${If} $R0 == "unreadable"

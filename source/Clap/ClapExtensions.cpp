@@ -109,9 +109,12 @@ namespace
         { Plugin::of (p).onMainThread(); },
     };
 
-    bool supports (const clap_plugin_t* p, const char* api, bool floating)
+    /** The window goes into the host's, on its system. Whether it can be made at all is
+        known only when it is created: a host that probes the window with a host of no
+        extensions (as scanners do) must hear that there is one. */
+    bool supports (const clap_plugin_t*, const char* api, bool floating)
     {
-        return ! floating && api != nullptr && std::strcmp (api, windowApi) == 0 && Plugin::of (p).loop()->servesTheWindow();
+        return ! floating && api != nullptr && std::strcmp (api, windowApi) == 0;
     }
 
     const clap_plugin_gui_t guiExtension {

@@ -8,6 +8,7 @@
 #include "Processor/WindowSize.h"
 
 #include <clap/ext/gui.h>
+#include <clap/ext/log.h>
 
 #include <cmath>
 
@@ -38,8 +39,14 @@ namespace
 
 bool Plugin::createWindow()
 {
-    if (editorWindow != nullptr || ! messageLoop->servesTheWindow())
-        return editorWindow != nullptr;
+    if (editorWindow != nullptr)
+        return true;
+    if (! messageLoop->servesTheWindow())
+    {
+        if (const auto* log = static_cast<const clap_host_log_t*> (host->get_extension (host, CLAP_EXT_LOG)))
+            log->log (host, CLAP_LOG_WARNING, "KOV Plenth: no window, as this host runs no file descriptors of plug-ins in its loop (posix-fd-support)");
+        return false;
+    }
     editorWindow = std::make_unique<Window> (*this);
     return true;
 }

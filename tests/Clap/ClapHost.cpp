@@ -75,7 +75,18 @@ ClapFile::ClapFile (const std::string& path)
         problem = "no clap_entry";
         return;
     }
-    if (! clap_version_is_compatible (entry->clap_version) || ! entry->init (path.c_str()))
+    initialise (path.c_str());
+}
+
+ClapFile::ClapFile (const clap_plugin_entry_t& linkedEntry)
+    : entry (&linkedEntry)
+{
+    initialise ("");
+}
+
+void ClapFile::initialise (const char* path)
+{
+    if (! clap_version_is_compatible (entry->clap_version) || ! entry->init (path))
     {
         problem = "clap_entry's init failed";
         entry = nullptr;

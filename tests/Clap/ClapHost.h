@@ -24,6 +24,8 @@ class ClapFile
 {
 public:
     explicit ClapFile (const std::string& path);
+    /** An entry linked into this program, as a file's would be. */
+    explicit ClapFile (const clap_plugin_entry_t& linkedEntry);
     ~ClapFile();
     ClapFile (const ClapFile&) = delete;
     ClapFile& operator= (const ClapFile&) = delete;
@@ -33,6 +35,8 @@ public:
     const clap_plugin_factory_t* factory() const noexcept { return pluginFactory; }
 
 private:
+    void initialise (const char* path);
+
     void* library = nullptr;
     const clap_plugin_entry_t* entry = nullptr;
     const clap_plugin_factory_t* pluginFactory = nullptr;

@@ -206,11 +206,12 @@ TEST (ClapWindow, EmbeddedResizedClosedAndOpenedAgainWhileAudioPlays)
 #ifndef _WIN32
 TEST (ClapWindow, NoneForAHostWithoutFileDescriptorSupport)
 {
-    // JUCE's messages would have no loop to run in on the host's main thread
+    // JUCE's messages would have no loop to run in on the host's main thread. The window is
+    // still said to be there: hosts ask with a host of no extensions when they scan.
     ClapHost host (theClapFile(), pluginId, false);
     ASSERT_NE (host.plugin(), nullptr);
     const auto* gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
-    EXPECT_FALSE (gui->is_api_supported (host.plugin(), CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE (gui->is_api_supported (host.plugin(), CLAP_WINDOW_API_X11, false));
     EXPECT_FALSE (gui->create (host.plugin(), CLAP_WINDOW_API_X11, false));
     // and it plays as any host's
     setValues (host, { { "Water", 100.0 } });
