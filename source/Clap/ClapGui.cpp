@@ -43,7 +43,7 @@ bool Plugin::createWindow()
         return true;
     if (! messageLoop->servesTheWindow())
     {
-        if (const auto* log = static_cast<const clap_host_log_t*> (host->get_extension (host, CLAP_EXT_LOG)))
+        if (const auto* log = hostExtension<clap_host_log_t> (CLAP_EXT_LOG))
             log->log (host, CLAP_LOG_WARNING, "KOV Plenth: no window, as this host runs no file descriptors of plug-ins in its loop (posix-fd-support)");
         return false;
     }
@@ -110,7 +110,7 @@ void Window::componentMovedOrResized (juce::Component&, bool, bool wasResized)
     // the user picked another size in the window: the host is asked for it
     if (! wasResized || isResizingForTheHost)
         return;
-    if (const auto* gui = static_cast<const clap_host_gui_t*> (plugin.host->get_extension (plugin.host, CLAP_EXT_GUI)))
+    if (const auto* gui = plugin.hostExtension<clap_host_gui_t> (CLAP_EXT_GUI))
         gui->request_resize (plugin.host, (uint32_t) editor->getWidth(), (uint32_t) editor->getHeight());
 }
 

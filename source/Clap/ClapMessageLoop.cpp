@@ -54,8 +54,8 @@ struct MessageLoop::Parts final : private juce::LinuxEventLoopInternal::Listener
         : plugin (p)
     {
         const auto* host = plugin.host;
-        fds = static_cast<const clap_host_posix_fd_support_t*> (host->get_extension (host, CLAP_EXT_POSIX_FD_SUPPORT));
-        timers = static_cast<const clap_host_timer_support_t*> (host->get_extension (host, CLAP_EXT_TIMER_SUPPORT));
+        fds = plugin.hostExtension<clap_host_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
+        timers = plugin.hostExtension<clap_host_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
         if (fds == nullptr || fds->register_fd == nullptr || fds->unregister_fd == nullptr)
         {
             fds = nullptr;

@@ -86,8 +86,7 @@ void Plugin::flush (const clap_input_events_t* in, const clap_output_events_t* o
     for (uint32_t i = 0; i < count; ++i)
         takeEvent (*in->get (in, i));
     sendChanges (out);
-    // inactive, the host flushes on its main thread
-    if (! isActive)
+    if (isOnMainThread())
         changes->tellListeners();
 }
 
@@ -182,7 +181,7 @@ void Plugin::ChangesFromTheWindow::keep (uint16_t type, int index, float normali
     ring[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = { type, p.id, plainOf (*p.parameter, normalised) };
     // a host that is not processing takes them in a flush, when it is asked
     if (! plugin.isProcessing.load())
-        if (const auto* params = static_cast<const clap_host_params_t*> (plugin.host->get_extension (plugin.host, CLAP_EXT_PARAMS)))
+        if (const auto* params = plugin.hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS))
             params->request_flush (plugin.host);
 }
 

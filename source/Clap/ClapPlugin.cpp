@@ -6,6 +6,8 @@
 #include "ClapWindow.h"
 #include "Processor/Processor.h"
 
+#include <clap/ext/thread-check.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,12 +15,6 @@ namespace plenth::clap
 {
 namespace
 {
-    template <typename Extension>
-    const Extension* hostExtension (const clap_host_t* host, const char* id)
-    {
-        return static_cast<const Extension*> (host->get_extension (host, id));
-    }
-
     const juce::AudioChannelSet& layoutOf (int channels)
     {
         static const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
@@ -145,7 +141,7 @@ bool Plugin::activate (double sampleRate, uint32_t, uint32_t maxFrames)
     isActive = true;
     // the latency follows the rate: told while the host activates, as it may change only then
     if (latency() != before)
-        if (const auto* hostLatency = hostExtension<clap_host_latency_t> (host, CLAP_EXT_LATENCY))
+        if (const auto* hostLatency = hostExtension<clap_host_latency_t> (CLAP_EXT_LATENCY))
             hostLatency->changed (host);
     return true;
 }
@@ -250,6 +246,14 @@ void Plugin::takeEvent (const clap_event_header_t& event) noexcept
         if (const auto* p = parameterWithId (change.param_id))
             changes->takeFromTheHost ((size_t) (p - parameters.data()), change.value);
     }
+}
+
+bool Plugin::isOnMainThread() const noexcept
+{
+    // the host knows; without its thread check, an inactive plug-in is flushed on the main thread
+    if (const auto* check = hostExtension<clap_host_thread_check_t> (CLAP_EXT_THREAD_CHECK))
+        return check->is_main_thread (host);
+    return ! isActive;
 }
 
 void Plugin::onMainThread()

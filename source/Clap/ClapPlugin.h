@@ -81,6 +81,12 @@ public:
     MessageLoop* loop() const noexcept { return messageLoop.get(); }
 
     const clap_host_t* host;
+    /** One of the host's extensions, or none. */
+    template <typename Extension>
+    const Extension* hostExtension (const char* id) const noexcept
+    {
+        return static_cast<const Extension*> (host->get_extension (host, id));
+    }
     juce::AudioProcessor& processor() const noexcept { return *audioProcessor; }
 
 private:
@@ -88,6 +94,7 @@ private:
     struct ChangesFromTheWindow;
 
     const HostParameter* parameterWithId (clap_id id) const noexcept;
+    bool isOnMainThread() const noexcept;
     /** Takes the host's events for this block: parameter values and the transport. */
     void takeEvent (const clap_event_header_t& event) noexcept;
     /** What the window changed (values and gestures), as events for the host. */

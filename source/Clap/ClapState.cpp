@@ -100,7 +100,7 @@ bool Plugin::load (const clap_istream_t* stream)
         if (bypassed)
             *bypass = *bypassed;
     }
-    if (const auto* params = static_cast<const clap_host_params_t*> (host->get_extension (host, CLAP_EXT_PARAMS)))
+    if (const auto* params = hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS))
         params->rescan (host, CLAP_PARAM_RESCAN_VALUES);
     return true;
 }

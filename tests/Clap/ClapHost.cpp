@@ -162,7 +162,7 @@ struct HostCalls
     static const clap_host_posix_fd_support_t fds;
 #endif
 
-    static const void* extension (const clap_host_t* h, const char* id)
+    static const void* extension ([[maybe_unused]] const clap_host_t* h, const char* id)
     {
         const struct
         {
@@ -423,7 +423,9 @@ bool ClapHost::loadState (const std::vector<uint8_t>& bytes, size_t piece)
 
 void ClapHost::runMainLoop (int milliseconds)
 {
+#ifndef _WIN32
     const auto* fdSupport = extension<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
+#endif
     const auto* timerSupport = extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
     const int64_t end = nowMs() + milliseconds;
     for (int64_t now = nowMs(); now < end; now = nowMs())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ClapHost.h"
+#include "support/HostedPlugin.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -77,16 +78,10 @@ inline std::vector<std::vector<float>> channelsOf (const juce::AudioBuffer<float
     return channels;
 }
 
-/** An attribute of our block in a state the CLAP saved: the processor's XML, behind its header. */
+/** An attribute of our block in a state the CLAP saved. */
 inline juce::String attributeOfClapState (const std::vector<uint8_t>& state, const char* name)
 {
-    const std::string bytes (state.begin(), state.end());
-    const auto start = bytes.find ("<?xml");
-    const auto end = bytes.find ("</KOVPlenth>");
-    if (start == std::string::npos || end == std::string::npos)
-        return {};
-    const auto xml = juce::parseXML (juce::String (bytes.substr (start, end + 12 - start)));
-    return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
+    return attributeOfOurBlock (state.data(), state.size(), name);
 }
 
 /** What the CLAP makes of the song at a seed and Water, as the VST3 tests' host makes it: one

@@ -45,6 +45,19 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sample
     return instance;
 }
 
+/** An attribute of our block, found in a state's bytes behind whatever a client or host puts
+    before it. */
+inline juce::String attributeOfOurBlock (const void* data, size_t size, const char* name)
+{
+    const std::string bytes (static_cast<const char*> (data), size);
+    const auto start = bytes.find ("<?xml");
+    const auto end = bytes.find ("</KOVPlenth>");
+    if (start == std::string::npos || end == std::string::npos)
+        return {};
+    const auto xml = juce::parseXML (juce::String (bytes.substr (start, end + 12 - start)));
+    return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
+}
+
 /** An attribute of our block in a hosted instance's saved state. JUCE's host keeps the
     component's state base64-encoded in an XML document of its own; our block lies inside it,
     behind whatever the client adds. */
@@ -57,14 +70,7 @@ inline juce::String attributeOfSavedState (juce::AudioPluginInstance& instance, 
         return {};
     juce::MemoryBlock component;
     component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText());
-
-    const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
-    const auto start = bytes.find ("<?xml");
-    const auto end = bytes.find ("</KOVPlenth>");
-    if (start == std::string::npos || end == std::string::npos)
-        return {};
-    const auto xml = juce::parseXML (juce::String (bytes.substr (start, end + 12 - start)));
-    return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
+    return attributeOfOurBlock (component.getData(), component.getSize(), name);
 }
 
 /** The hosted VST3 after one listening pass over the song at a Water (100 % unless said): the second pass from
