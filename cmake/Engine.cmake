@@ -2,7 +2,7 @@
 # juce_core and juce_audio_basics, so engine tests build without any GUI module.
 set(PLENTH_ENGINE_SOURCES
     source/Engine/Params.h
-    source/Engine/Seeds.h
+    source/Engine/Seeds.h source/Engine/StreamingServices.h
     source/Engine/Controls.h
     source/Engine/DisplayFeed.h
     source/Engine/Voicing.h

@@ -30,6 +30,7 @@ plenth_add_test_suite(plenth_engine_tests LABEL engine
             tests/Engine/ToneTest.cpp tests/Engine/CompressorTest.cpp tests/Engine/LearningTest.cpp
             tests/Engine/ChainTest.cpp tests/Engine/MeteringTest.cpp tests/Engine/MasteringTest.cpp
             tests/Engine/SaturationTest.cpp tests/Engine/RatesTest.cpp tests/Engine/FirstHearingTest.cpp tests/Engine/MatchingTest.cpp
+            tests/Engine/StreamingServicesTest.cpp
     LIBRARIES plenth_engine plenth_signals plenth_test_support GTest::gtest_main PkgConfig::EBUR128)
 
 if(PLENTH_PLUGIN)

@@ -25,6 +25,8 @@ namespace
     juce::String upper (const char* words) { return juce::String (words).toUpperCase(); }
 } // namespace
 
+juce::String Editor::matchWayLabel (MatchWay way) { return way == MatchWay::asStreamed ? "AS STREAMED" : "EQUAL"; }
+
 Editor::Editor (Processor& p)
     : Editor (p, p.display())
 {
@@ -58,11 +60,11 @@ Editor::Editor (Processor& p, const DisplayFeed& feed)
     setOpaque (true);
     addAndMakeVisible (surface);
     for (auto* c : std::initializer_list<juce::Component*> { &newTrackButton, &resetButton, &sizeButton, &garden, &listenSelector, &seedSelector,
-                                                             &matchSwitch, &waterKnob, &sunKnob, &meter })
+                                                             &matchSwitch, &matchWayButton, &waterKnob, &sunKnob, &meter, &serviceFigure })
         surface.addAndMakeVisible (c);
     // the knobs, selectors and buttons change only when touched: their pictures are kept
     for (auto* c : std::initializer_list<juce::Component*> { &newTrackButton, &resetButton, &sizeButton, &listenSelector, &seedSelector, &matchSwitch,
-                                                             &waterKnob, &sunKnob })
+                                                             &matchWayButton, &waterKnob, &sunKnob })
         c->setBufferedToImage (true);
     listenSelector.horizontal = true;
     seedSelector.horizontal = true;
@@ -74,6 +76,14 @@ Editor::Editor (Processor& p, const DisplayFeed& feed)
     matchSwitch.setTooltip ("Match: compare Before and After at the same loudness. The louder one is turned down to the other's "
                             "loudness, so you hear what the mastering does, not that it is louder. Only what you hear while you "
                             "listen: the meters read the master as it is, and an export is never matched. Off by default.");
+    matchWayButton.setButtonText (matchWayLabel (processor.matchWay()));
+    matchWayButton.setTooltip ("How Match compares. EQUAL: Before and After equally loud, the louder turned down to the other. "
+                               "AS STREAMED: each played at the level the streaming service under LOUDNESS plays it (turned down, "
+                               "or up as far as that service does), so you hear them as its listeners will. Click to switch.");
+    matchWayButton.onClick = [this]
+    { nextMatchWay(); };
+    serviceFigure.onClick = [this]
+    { nextStreamingService(); };
     waterKnob.getSlider().setTooltip ("How much you water: 0 % = your track as it is, 100 % = mastered to the seed's loudness, above 100 % = too much (louder, squashed).");
     sunKnob.getSlider().setTooltip ("Sun: darker (less highs, a bit more low end) or brighter (more highs).");
 
@@ -138,12 +148,26 @@ void Editor::layOut()
     sizeButton.setBounds (880, 16, 70, 24);
     garden.setBounds (gardenR);
     listenSelector.setBounds (30, d + 34, 210, 34);
-    matchSwitch.setBounds (31, d + 78, 208, 26);
+    matchSwitch.setBounds (31, d + 78, 128, 26);
+    matchWayButton.setBounds (163, d + 78, 76, 26);
+    serviceFigure.setBounds (serviceFigureArea());
     seedSelector.setBounds (262, d + 34, 356, 40);
     waterKnob.setBounds (640, d + 28, 104, 116);
     sunKnob.setBounds (750, d + 28, 104, 116);
     resetButton.setBounds (980, d + 74, 62, 24);
     meter.setBounds (1052, d + 30, 14, 104);
+}
+
+void Editor::nextStreamingService()
+{
+    processor.setStreamingService ((processor.streamingService() + 1) % numStreamingServices);
+    refresh();
+}
+
+void Editor::nextMatchWay()
+{
+    processor.setMatchWay (processor.matchWay() == MatchWay::asStreamed ? MatchWay::equallyLoud : MatchWay::asStreamed);
+    refresh();
 }
 
 void Editor::setWindowSize (int percent)

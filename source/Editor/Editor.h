@@ -48,8 +48,21 @@ public:
     /** Turns the published measurements into the readouts and the status message, feeds the
         meter and repaints what changes. The timer calls it after advancing the garden. */
     void refresh();
-    /** What the status line says while Match is on. */
-    juce::String matchStatus (const Learned& known, float matchDb) const;
+    /** What the status line says while Match is on, at the levels it plays each side at. */
+    juce::String matchStatus (const Learned& known, const Params& params, const DisplayFeed::Readouts& readouts) const;
+    /** What the chosen streaming service does to the master, for the status line, once the
+        master's loudness is measured and only while the service plays it quieter; else empty. */
+    juce::String streamedStatus (const Params& params, const DisplayFeed::Readouts& readouts) const;
+    /** Every service's figure for the master, for the figure's tooltip. */
+    juce::String streamingTooltip() const;
+    /** The next service on the figure, and the one after it at the next click. */
+    void nextStreamingService();
+    /** The other way of Match. */
+    void nextMatchWay();
+    /** The way Match compares, on its button. */
+    static juce::String matchWayLabel (MatchWay way);
+    /** Where the service's figure is on the deck. */
+    static juce::Rectangle<int> serviceFigureArea();
     /** The chosen seed's line in the Seed section. */
     juce::String seedDescription() const;
     /** The logo drawn in the header, from its SVG; null where the bytes are no picture. */
@@ -79,18 +92,32 @@ public:
     ui::Selector listenSelector, seedSelector;
     juce::ToggleButton matchSwitch { "Match loudness" };
     juce::AudioProcessorValueTreeState::ButtonAttachment matchAttachment;
+    juce::TextButton matchWayButton;
+    /** The streaming service's figure in the Loudness column: the deck draws its words, this
+        takes the clicks and gives the tooltip. */
+    struct ServiceFigure : juce::Button
+    {
+        explicit ServiceFigure (Editor& e)
+            : juce::Button ("Streaming service")
+            , editor (e)
+        {
+        }
+        void paintButton (juce::Graphics&, bool, bool) override {}
+        juce::String getTooltip() override { return editor.streamingTooltip(); }
+        Editor& editor;
+    } serviceFigure { *this };
     ui::Knob waterKnob, sunKnob;
     ui::LedMeter meter;
     DisplayFeed::Reader meterColumns; // the output peaks of the columns since the last refresh
     // written by refresh, drawn by paint
-    juce::String shortTermText, integratedText, truePeakText, statusText;
+    juce::String shortTermText, integratedText, truePeakText, statusText, serviceName, streamingText;
     /** The tooltips, while the mouse is over the window: JUCE's tooltip window asks the
         window system where the mouse is eighteen times a second as long as it exists, and
         waits for each answer. */
     std::unique_ptr<juce::TooltipWindow> tooltips;
     int framesShown = 0;               // frames that advanced the garden
     double meterFellAt = 0.0;          // the garden's time at the last refresh, which the meter falls by
-    std::array<juce::String, 4> shown; // the texts as last drawn: readouts and status
+    std::array<juce::String, 6> shown; // the texts as last drawn: readouts, status and the service's figure
 
     static constexpr int frameMs = 1000 / 60; // between frames while the garden moves, as a timer counts it
     static constexpr int restMs = 83;         // ... and at most while it rests: under the garden's longest frame step

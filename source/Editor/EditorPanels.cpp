@@ -4,6 +4,7 @@
 // the painting of the header and the deck.
 #include "Editor.h"
 #include "EditorLayout.h"
+#include "Engine/StreamingServices.h"
 
 namespace plenth
 {
@@ -28,13 +29,39 @@ namespace
         return juce::String (seconds / 60) + ":" + juce::String (seconds % 60).paddedLeft ('0', 2);
     }
 
-    /** The readouts' captions and their heights in the deck. */
+    /** A gain as the user reads it: "-5.0 dB", "+4.0 dB", "0.0 dB". */
+    juce::String gainText (double db)
+    {
+        if (std::abs (db) < 0.05)
+            return "0.0 dB";
+        return (db > 0.0 ? "+" : "") + oneDecimal (db) + " dB";
+    }
+
+    /** The readouts' captions, their places in the deck and how wide they are. */
     struct Readout
     {
         const char* caption;
-        int y;
+        int x, y, width;
     };
-    constexpr std::array<Readout, 3> readouts { { { "SHORT-TERM  IN > OUT", 32 }, { "INTEGRATED OUT", 70 }, { "TRUE PEAK", 108 } } };
+    constexpr std::array<Readout, 3> readouts { { { "SHORT-TERM  IN > OUT", 874, 32, 170 }, { "INTEGRATED OUT", 874, 70, 170 }, { "TRUE PEAK", 874, 108, 84 } } };
+    /** The streaming service's figure, beside the true peak: its name is the caption. */
+    constexpr Readout serviceReadout { "", 962, 108, 84 };
+
+    /** What the service plays the master at: the gain, once the master's loudness is measured. */
+    double serviceGainDb (const StreamingService& service, const DisplayFeed::Readouts& r)
+    {
+        return streamingGainDb (service, r.outputIntegrated, r.truePeakMax);
+    }
+
+    /** The seed whose target is nearest the service's, the quieter of two as near. */
+    int seedNearest (double lufs)
+    {
+        int best = 0;
+        for (int i = 1; i < numSeeds; ++i)
+            if (std::abs (seedAt (i).lufs - lufs) < std::abs (seedAt (best).lufs - lufs))
+                best = i;
+        return best;
+    }
 } // namespace
 
 void Editor::refresh()
@@ -46,18 +73,27 @@ void Editor::refresh()
     truePeakText = readouts.truePeakMax < -100.0f ? dash : oneDecimal (readouts.truePeakMax) + " dBTP";
 
     const Params params = processor.currentParams();
+    if (const auto way = matchWayLabel (params.matchWay); matchWayButton.getButtonText() != way)
+        matchWayButton.setButtonText (way); // a project loaded, or the way clicked
+    const auto& service = streamingServiceAt (params.streamingService);
+    serviceName = juce::String (service.name).toUpperCase();
+    streamingText = readouts.outputIntegrated > lowestValidLoudness ? gainText (serviceGainDb (service, readouts)) : dash;
+
     const Learned known = processor.learned();
     const double learned = known.in;
     const int seconds = (int) known.seconds;
     const juce::String heard = heardTime (seconds);
+    const auto streamed = streamedStatus (params, readouts);
     if (params.match)
-        statusText = matchStatus (known, readouts.matchDb);
+        statusText = matchStatus (known, params, readouts);
     else if (! (learned > lowestValidLoudness))
         statusText = "Press play in your DAW: KOV Plenth listens to your track while it plays. Then pour the watering can over the garden.";
     else if (seconds <= 59)
         statusText = "Listening, heard " + heard + ". Play the whole song once so it knows how loud it is overall.";
     else if (params.water < 0.005f)
         statusText = "Your track: " + oneDecimal (learned) + " LUFS (heard " + heard + "). Water it to plenth the master.";
+    else if (streamed.isNotEmpty())
+        statusText = streamed;
     else
         statusText = "Your track: " + oneDecimal (learned) + " LUFS (heard " + heard + "). Aiming for " + oneDecimal (targetLufs (known, params)) + " LUFS.";
 
@@ -70,22 +106,60 @@ void Editor::refresh()
     meter.setLevel (peak, now - meterFellAt);
     meterFellAt = now;
     // only what changed is drawn again
-    if (shortTermText != shown[0] || integratedText != shown[1] || truePeakText != shown[2])
+    if (shortTermText != shown[0] || integratedText != shown[1] || truePeakText != shown[2] || serviceName != shown[4] || streamingText != shown[5])
         surface.repaint (loudnessColumn());
     if (statusText != shown[3])
         surface.repaint (statusLine());
-    shown = { shortTermText, integratedText, truePeakText, statusText };
+    shown = { shortTermText, integratedText, truePeakText, statusText, serviceName, streamingText };
 }
 
-juce::String Editor::matchStatus (const Learned& known, float matchDb) const
+juce::String Editor::matchStatus (const Learned& known, const Params& params, const DisplayFeed::Readouts& readouts) const
 {
+    const bool isStreamed = params.matchWay == MatchWay::asStreamed;
+    const juce::String service = streamingServiceAt (params.streamingService).name;
     if (! (known.in > lowestValidLoudness))
-        return "Match does nothing yet: press play in your DAW, and once KOV Plenth has heard your track, Before and After play equally loud.";
+        return "Match does nothing yet: press play in your DAW, and once KOV Plenth has heard your track, Before and After play "
+               + (isStreamed ? "as " + service + " plays them." : juce::String ("equally loud."));
 
+    if (isStreamed)
+        return "As streamed on " + service + ": Before " + gainText (readouts.matchBeforeDb) + ", After " + gainText (readouts.matchAfterDb)
+               + ", as its listeners will hear them";
+    const float matchDb = readouts.matchBeforeDb - readouts.matchAfterDb;
     if (std::abs (matchDb) < 0.05f)
         return "Match: Before and After are equally loud already.";
     return juce::String ("Match: ") + (matchDb > 0.0f ? "After " : "Before ") + oneDecimal (std::abs (matchDb))
            + " dB down, so you hear the difference, not the loudness";
+}
+
+juce::String Editor::streamedStatus (const Params& params, const DisplayFeed::Readouts& readouts) const
+{
+    const auto& service = streamingServiceAt (params.streamingService);
+    const double gain = serviceGainDb (service, readouts);
+    // within half a dB the service plays it as it is, near enough: a master that landed on a
+    // target of the service's loudness is not said to be louder for a rounding
+    if (! (readouts.outputIntegrated > lowestValidLoudness) || gain > -0.5)
+        return {};
+    const auto quieter = juce::String (service.name) + " will play this " + oneDecimal (-gain) + " dB quieter";
+    // where the master would lose less to the service's turn-down: the seed nearest its
+    // target, or, at that seed already, no more Water than the seed's target takes
+    const int nearest = seedNearest (service.targetLufs);
+    if (params.seed != nearest)
+        return quieter + ": at " + seedAt (nearest).name + " it would keep its punch";
+    if (params.water > controls::waterAtTheSeed / 100.0 + 0.0005)
+        return quieter + ": at 100 % Water it would keep its punch";
+    return quieter;
+}
+
+juce::String Editor::streamingTooltip() const
+{
+    const auto readouts = display.readouts();
+    juce::String tip = "How each streaming service plays this master (turned to its loudness; the quiet only as far as its peaks allow):";
+    for (const auto& service : streamingServices())
+        tip << "\n"
+            << service.name << " "
+            << (readouts.outputIntegrated > lowestValidLoudness ? gainText (serviceGainDb (service, readouts)) : dash) << " (" << oneDecimal (service.targetLufs)
+            << " LUFS)";
+    return tip + "\nClick for the next service. Their rules change: checked " + streamingServices().front().checked + ".";
 }
 
 juce::String Editor::seedDescription() const
@@ -109,7 +183,7 @@ void Editor::paintPlate (juce::Graphics& g)
     g.setFont (theme::caption (9.5f));
     g.setColour (theme::colour::textFaint);
     for (const auto& r : readouts)
-        g.drawText (r.caption, 874, d + r.y, 170, 12, juce::Justification::centredLeft, false);
+        g.drawText (r.caption, r.x, d + r.y, r.width, 12, juce::Justification::centredLeft, false);
 }
 
 void Editor::paintSurface (juce::Graphics& g)
@@ -123,11 +197,20 @@ void Editor::paintSurface (juce::Graphics& g)
     g.setColour (theme::colour::text.withAlpha (0.85f));
     g.drawFittedText (statusText, { 30, d + 120, 588, 34 }, juce::Justification::centredLeft, 2);
 
+    // the service's name changes with a click: drawn with the values, not kept in the plate
+    const auto& s = serviceReadout;
+    g.setFont (theme::caption (9.5f));
+    g.setColour (theme::colour::textFaint);
+    g.drawText (serviceName, s.x, d + s.y, s.width, 12, juce::Justification::centredLeft, true);
+
     const juce::String* values[] = { &shortTermText, &integratedText, &truePeakText };
     g.setFont (theme::display (13.5f, false));
     g.setColour (theme::colour::text);
     for (size_t i = 0; i < readouts.size(); ++i)
-        g.drawText (*values[i], 874, d + readouts[i].y + 13, 170, 18, juce::Justification::centredLeft, true);
+        g.drawText (*values[i], readouts[i].x, d + readouts[i].y + 13, readouts[i].width, 18, juce::Justification::centredLeft, true);
+    g.drawText (streamingText, s.x, d + s.y + 13, s.width, 18, juce::Justification::centredLeft, true);
 }
+
+juce::Rectangle<int> Editor::serviceFigureArea() { return { serviceReadout.x, deckR.getY() + serviceReadout.y, serviceReadout.width, 31 }; }
 
 } // namespace plenth

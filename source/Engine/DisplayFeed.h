@@ -31,12 +31,12 @@ public:
     /** The readouts as of the end of the last chunk processed. */
     struct Readouts
     {
-        float inputShortTerm = (float) NoLoudness;   // LUFS
-        float outputShortTerm = (float) NoLoudness;  // LUFS
-        float outputIntegrated = (float) NoLoudness; // LUFS, since the last meter reset
-        float truePeakMax = (float) NoLoudness;      // dBTP, since the last meter reset
-        float openColumnPeak = 0.0f;                 // the output's peak since the newest column
-        float matchDb = 0.0f;                        // Match's turn-down: After's if positive, Before's if negative
+        float inputShortTerm = (float) NoLoudness;       // LUFS
+        float outputShortTerm = (float) NoLoudness;      // LUFS
+        float outputIntegrated = (float) NoLoudness;     // LUFS, since the last meter reset
+        float truePeakMax = (float) NoLoudness;          // dBTP, since the last meter reset
+        float openColumnPeak = 0.0f;                     // the output's peak since the newest column
+        float matchBeforeDb = 0.0f, matchAfterDb = 0.0f; // the levels Match plays Before and After at, dB
     };
 
     //==============================================================================
@@ -57,7 +57,8 @@ public:
         outputIntegrated.store (r.outputIntegrated, std::memory_order_relaxed);
         truePeakMax.store (r.truePeakMax, std::memory_order_relaxed);
         openColumnPeak.store (r.openColumnPeak, std::memory_order_relaxed);
-        matchDb.store (r.matchDb, std::memory_order_relaxed);
+        matchBeforeDb.store (r.matchBeforeDb, std::memory_order_relaxed);
+        matchAfterDb.store (r.matchAfterDb, std::memory_order_relaxed);
     }
 
     void publishLearned (const Learned& l) noexcept
@@ -73,7 +74,8 @@ public:
     {
         return { inputShortTerm.load (std::memory_order_relaxed), outputShortTerm.load (std::memory_order_relaxed),
                  outputIntegrated.load (std::memory_order_relaxed), truePeakMax.load (std::memory_order_relaxed),
-                 openColumnPeak.load (std::memory_order_relaxed), matchDb.load (std::memory_order_relaxed) };
+                 openColumnPeak.load (std::memory_order_relaxed), matchBeforeDb.load (std::memory_order_relaxed),
+                 matchAfterDb.load (std::memory_order_relaxed) };
     }
 
     Learned learned() const noexcept
@@ -135,7 +137,7 @@ private:
     std::atomic<float> outputIntegrated { (float) NoLoudness };
     std::atomic<float> truePeakMax { (float) NoLoudness };
     std::atomic<float> openColumnPeak { 0.0f };
-    std::atomic<float> matchDb { 0.0f };
+    std::atomic<float> matchBeforeDb { 0.0f }, matchAfterDb { 0.0f };
     std::atomic<double> learnedIn { NoLoudness }, learnedLoss { 0.0 }, learnedSeconds { 0.0 };
 };
 

@@ -3,6 +3,7 @@
 #include "Engine.h"
 #include "DamagedSamples.h"
 #include "DelayLine.h"
+#include "StreamingServices.h"
 #include "VectorMaths.h"
 #include "Voicing.h"
 
@@ -101,6 +102,7 @@ void Engine::reset() noexcept
     columnInputPeak = columnOutputPeak = 0.0f;
     columnCount = 0;
     firstHearing.reset();
+    peaksFollowOn = false; // the signal path starts afresh
     stepLearns = stepHearsFirst = true;
     stepHeardBefore = false;
     stepInputEnergy = stepGainSum = 0.0;
@@ -181,7 +183,7 @@ void Engine::processChunk (const Chunk& chunk, const Params& params, bool learn,
     firstHearing.follow (scratch.getReadPointer (0), scratch.getReadPointer (1), chunk.length);
 
     truePeakMeter.process (output, chunk.used, chunk.length);
-    matching.process (chunk.ch0, chunk.ch1, chunk.used > 1, chunk.length, at);
+    matching.process (chunk.ch0, chunk.ch1, chunk.used > 1, chunk.length, at, limiter.getCeiling());
     if (firstHearing.positionInStep() == 0)
         finishStep (chunk.used);
     publish();
@@ -191,7 +193,7 @@ void Engine::beginStep (const Params& params) noexcept
 {
     stepParams = params;
     updateControls (params);
-    matching.beginStep (masterOverTrackDb (params), isStreamStart, firstHearing.stepLength());
+    matching.beginStep (matchAim (params), isStreamStart, firstHearing.stepLength());
     isStreamStart = false;
 }
 
@@ -209,6 +211,7 @@ void Engine::finishStep (int used) noexcept
         const float* input[2] = { stepInput.getReadPointer (0), stepInput.getReadPointer (1) };
         const float* wet[2] = { stepWet.getReadPointer (0), stepWet.getReadPointer (1) };
         LoudnessMeter::processPair (learnMeter, input, wetMeter, wet, used, n);
+        followTruePeaks (used);
         const double loudness = learnLoudness (n, stepHeardBefore);
         const bool isBlockMeasured = followGainOverBlocks (n);
         if (loudness > lowestValidLoudness)
@@ -219,6 +222,7 @@ void Engine::finishStep (int used) noexcept
         }
     }
 
+    peaksFollowOn = learned;
     using Step = FirstHearing::Step;
     firstHearing.decide (! stepHearsFirst ? Step::letsGo : loudEnough ? Step::learned
                                                                       : Step::quiet,
@@ -228,14 +232,40 @@ void Engine::finishStep (int used) noexcept
     stepInputEnergy = stepGainSum = 0.0;
 }
 
-double Engine::masterOverTrackDb (const Params& params) const noexcept
+double Engine::masterOverTrackDb() const noexcept
 {
-    if (! (params.match && learning.in > lowestValidLoudness))
-        return 0.0;
     // The loss is what the stages take from the whole programme at the make-up that lands it:
     // the master stands above the track by the make-up less that loss, and less the hold of a
     // first hearing.
     return gainDb - learning.loss + firstHearing.holdDb();
+}
+
+Matching::Aim Engine::matchAim (const Params& params) const noexcept
+{
+    if (! (params.match && learning.in > lowestValidLoudness))
+        return {};
+    const double overDb = masterOverTrackDb();
+    if (params.matchWay == MatchWay::equallyLoud)
+        return { std::min (overDb, 0.0), -std::max (overDb, 0.0) };
+    // each as the service plays it: the track at its loudness, the master where Match takes it
+    // to stand above the track
+    const auto& service = streamingServiceAt (params.streamingService);
+    return { streamingGainDb (service, learning.in, trackPeaks.holdDb()), streamingGainDb (service, learning.in + overDb, masterPeaks.holdDb()) };
+}
+
+void Engine::followTruePeaks (int used) noexcept
+{
+    // a step after one not learned from does not follow on from it
+    if (! peaksFollowOn)
+    {
+        trackPeaks.clearWindow();
+        masterPeaks.clearWindow();
+    }
+    const int n = firstHearing.stepLength();
+    const float* input[2] = { stepInput.getReadPointer (0), stepInput.getReadPointer (1) };
+    const float* wet[2] = { stepWet.getReadPointer (0), stepWet.getReadPointer (1) };
+    trackPeaks.process (input, used, n);
+    masterPeaks.process (wet, used, n);
 }
 
 void Engine::updateControls (const Params& params) noexcept
@@ -413,8 +443,9 @@ void Engine::resetMeters() noexcept
 
 void Engine::publish() noexcept
 {
+    const auto matched = matching.levelsDb();
     feed.publish ({ (float) inputMeter.shortTerm(), (float) outputMeter.shortTerm(), (float) outputMeter.integrated(),
-                    (float) truePeakMeter.holdDb(), columnOutputPeak, (float) matching.offsetDb() });
+                    (float) truePeakMeter.holdDb(), columnOutputPeak, (float) matched.beforeDb, (float) matched.afterDb });
     feed.publishLearned (learning);
 }
 

@@ -78,8 +78,15 @@ public:
     /** How far the master is held down while a part is heard for the first time, dB (0 or less). */
     double firstHearingHoldDb() const noexcept { return firstHearing.holdDb(); }
     float saturationAmount() const noexcept { return saturation; }
-    /** How far Match turns the louder side down, in dB: After if positive, Before if negative. */
+    /** How far Match turns After down against Before, in dB (negative: Before against After). */
     double matchOffsetDb() const noexcept { return matching.offsetDb(); }
+    /** The level Match plays each side at now, in dB. */
+    Matching::Aim matchLevelsDb() const noexcept { return matching.levelsDb(); }
+    /** The highest true peaks of the track and of the master, in dBTP, over the parts learned
+        from since the last forget or restore (NoLoudness: none yet): what a streaming service
+        leaves room for when it turns a quiet track up. */
+    double trackTruePeakDb() const noexcept { return trackPeaks.holdDb(); }
+    double masterTruePeakDb() const noexcept { return masterPeaks.holdDb(); }
     /** The compressor's ratio as of the last chunk (1.6:1 at 100 % Water, 2.6:1 at its top). */
     double compressionRatio() const noexcept { return 1.0 / (1.0 - compressorSlope); }
 
@@ -122,8 +129,12 @@ private:
     /** Learns what the stages took from the 400 ms just measured, and the loss at the make-up
         that lands the programme heard. */
     void measureLoss() noexcept;
-    /** The loudness After is above Before, in dB, as Match takes it. */
-    double masterOverTrackDb (const Params& params) const noexcept;
+    /** The loudness After is above Before, in dB, as Match takes it, once something is learned. */
+    double masterOverTrackDb() const noexcept;
+    /** The level Match aims each side at for params. */
+    Matching::Aim matchAim (const Params& params) const noexcept;
+    /** The step's input and master, learned from, to the highest true peaks. */
+    void followTruePeaks (int used) noexcept;
     void finishColumn() noexcept;
     void publish() noexcept;
     void clearLearning() noexcept;
@@ -143,6 +154,8 @@ private:
     Saturation saturator;
     TruePeakLimiter limiter;
     TruePeakMeter truePeakMeter;
+    TruePeakMeter trackPeaks, masterPeaks; // over the steps learned from, which follow on while peaksFollowOn
+    bool peaksFollowOn = false;
     LoudnessMeter inputMeter, outputMeter, learnMeter, wetMeter; // learnMeter also gives the loss's input loudness
 
     // smoothed controls, kept across reset

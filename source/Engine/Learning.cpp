@@ -25,6 +25,9 @@ void Engine::clearLearning() noexcept
         meter->reset();
     firstHearing.clear();
     truePeakMeter.clearHold();
+    trackPeaks.reset();
+    masterPeaks.reset();
+    peaksFollowOn = false;
     lossCurve.clear();
     lossSeconds = gainPowerSum = gainSamples = 0.0;
     std::fill (std::begin (blockGainPower), std::end (blockGainPower), 0.0);

@@ -10,6 +10,16 @@
 
 namespace plenth
 {
+namespace
+{
+    /** One step of a level's glide towards its aim, landing on it once within 0.001 dB. */
+    double glide (double level, double aim, double keep)
+    {
+        const double next = aim + (level - aim) * keep;
+        return std::abs (next - aim) < 0.001 ? aim : next;
+    }
+} // namespace
+
 void Matching::prepare (double rate, int maxChunk)
 {
     sampleRate = rate;
@@ -18,20 +28,16 @@ void Matching::prepare (double rate, int maxChunk)
 
 float* Matching::crossfadeFor (bool asked, bool bypassed) noexcept
 {
-    isKeeping = (asked || offset != 0.0) && ! bypassed;
+    isKeeping = (asked || levels.beforeDb != 0.0 || levels.afterDb != 0.0) && ! bypassed;
     return isKeeping ? crossfade.data() : nullptr;
 }
 
-void Matching::beginStep (double aimDb, bool isStreamStart, int stepLength) noexcept
+void Matching::beginStep (Aim aim, bool isStreamStart, int stepLength) noexcept
 {
-    const double a = std::exp (-stepLength / (sampleRate * voicing::matchSmoothingSeconds));
-    offset = isStreamStart ? aimDb : aimDb + (offset - aimDb) * a;
-    if (std::abs (offset - aimDb) < 0.001)
-        offset = aimDb;
+    const double keep = std::exp (-stepLength / (sampleRate * voicing::matchSmoothingSeconds));
+    levels = isStreamStart ? aim : Aim { glide (levels.beforeDb, aim.beforeDb, keep), glide (levels.afterDb, aim.afterDb, keep) };
 
-    // Only ever down: the louder side meets the quieter one.
-    const auto after = (float) juce::Decibels::decibelsToGain (-std::max (offset, 0.0)),
-               before = (float) juce::Decibels::decibelsToGain (std::min (offset, 0.0));
+    const auto after = (float) juce::Decibels::decibelsToGain (levels.afterDb), before = (float) juce::Decibels::decibelsToGain (levels.beforeDb);
     afterFrom = isStreamStart ? after : afterGain;
     beforeFrom = isStreamStart ? before : beforeGain;
     afterGain = after;
@@ -41,19 +47,30 @@ void Matching::beginStep (double aimDb, bool isStreamStart, int stepLength) noex
     beforeStep = (beforeGain - beforeFrom) / (float) stepLength;
 }
 
-void Matching::process (float* ch0, float* ch1, bool stereo, int n, int positionInStep) noexcept
+void Matching::process (float* ch0, float* ch1, bool stereo, int n, int positionInStep, float ceiling) noexcept
 {
     if (! isKeeping || (afterFrom == 1.0f && beforeFrom == 1.0f && afterGain == 1.0f && beforeGain == 1.0f))
         return;
+    // Turned down, a side is never above 1, not even by a rounding: the limited master stays
+    // under its ceiling. Turned up, its samples are held at the ceiling where the peaks
+    // learned so far are passed.
+    const bool isRaising = std::max ({ afterFrom, beforeFrom, afterGain, beforeGain }) > 1.0f;
     for (int i = 0; i < n; ++i)
     {
         const auto along = (float) (positionInStep + i + 1);
         const float afterNow = afterFrom + afterStep * along, beforeNow = beforeFrom + beforeStep * along;
-        // never above 1, not even by a rounding: the limited master stays under its ceiling
-        const float g = std::min (beforeNow + (afterNow - beforeNow) * crossfade[(size_t) i], 1.0f);
-        ch0[i] *= g;
+        const float picked = beforeNow + (afterNow - beforeNow) * crossfade[(size_t) i];
+        if (! isRaising)
+        {
+            const float g = std::min (picked, 1.0f);
+            ch0[i] *= g;
+            if (stereo)
+                ch1[i] *= g;
+            continue;
+        }
+        ch0[i] = std::clamp (ch0[i] * picked, -ceiling, ceiling);
         if (stereo)
-            ch1[i] *= g;
+            ch1[i] = std::clamp (ch1[i] * picked, -ceiling, ceiling);
     }
 }
 

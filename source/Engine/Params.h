@@ -18,6 +18,14 @@ constexpr double lowestValidLoudness = -69.0;
     in both channels measures about +28 LUFS. */
 constexpr double highestValidLoudness = 30.0;
 
+/** How Match compares Before and After: the louder turned down to the other's loudness, or
+    each as the chosen streaming service plays it. */
+enum class MatchWay
+{
+    equallyLoud,
+    asStreamed,
+};
+
 /** The parameter snapshot for one call of Engine::process. */
 struct Params
 {
@@ -27,7 +35,9 @@ struct Params
     bool listen = true;                // true = After, false = Before
     bool bypassed = false;             // the host's bypass: the output is the input, delayed as the master is
     std::optional<double> loudness {}; // LUFS replacing the seed's target (plenth-master's --target); the plug-in's is empty
-    bool match = false;                // the louder of Before and After is heard turned down to the other's loudness (the plug-in's, live)
+    bool match = false;                // Before and After heard at Match's levels (the plug-in's, live)
+    MatchWay matchWay = MatchWay::equallyLoud;
+    int streamingService = 0; // index into streamingServices(): how Match plays them as streamed
 };
 
 /** What the engine knows about the track. */

@@ -239,6 +239,8 @@ class TruePeakMeter
 public:
     void reset() noexcept;
     void clearHold() noexcept { hold = 0.0f; }
+    /** What comes next does not follow on from what came before; the hold stays. */
+    void clearWindow() noexcept { window.reset(); }
     void process (const float* const* channelData, int numChannels, int numSamples) noexcept;
     /** Highest true peak since clearHold, dBTP, or NoLoudness. */
     double holdDb() const noexcept;

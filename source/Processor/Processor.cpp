@@ -4,6 +4,7 @@
 #include "Editor/Editor.h"
 #include "WindowSize.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace plenth
@@ -31,7 +32,14 @@ Params Processor::currentParams() const noexcept
     p.sun = sun->load() / 100.0f;
     p.listen = listen->load() > 0.5f;
     p.match = match->load() > 0.5f;
+    p.matchWay = matchWayChosen.load();
+    p.streamingService = streamingServiceChosen.load();
     return p;
+}
+
+void Processor::setStreamingService (int index) noexcept
+{
+    streamingServiceChosen.store (std::clamp (index, 0, numStreamingServices - 1));
 }
 
 void Processor::forget() noexcept

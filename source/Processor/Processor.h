@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../Engine/Engine.h"
+#include "../Engine/StreamingServices.h"
 #include "LearnedHandOff.h"
 #include "Parameters.h"
 #include "PlayedTimeline.h"
@@ -41,6 +42,13 @@ public:
     int windowSize() const noexcept { return windowSizePercent.load(); }
     /** Keeps percent (one of the choices; anything else is ignored) for the project. */
     void setWindowSize (int percent) noexcept;
+    /** The streaming service whose playback the window's figure tells and Match's "As
+        streamed" plays, an index into streamingServices(); saved with the project. Any thread. */
+    int streamingService() const noexcept { return streamingServiceChosen.load(); }
+    void setStreamingService (int index) noexcept;
+    /** How Match compares, saved with the project (Match itself is off when it opens). */
+    MatchWay matchWay() const noexcept { return matchWayChosen.load(); }
+    void setMatchWay (MatchWay way) noexcept { matchWayChosen.store (way); }
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
@@ -82,6 +90,8 @@ private:
     bool isPlayedAgain (int numSamples) noexcept;
 
     std::atomic<int> windowSizePercent;
+    std::atomic<int> streamingServiceChosen { 0 };
+    std::atomic<MatchWay> matchWayChosen { MatchWay::equallyLoud };
     std::atomic<bool> forgetRequested { false };
     std::atomic<bool> resetMetersRequested { false };
     std::atomic<bool> restoreRequested { false };

@@ -28,6 +28,19 @@ namespace
     const juce::Identifier learnedInCopy { "learnedPre" };
     // the window's size in per cent; a project saved before it was kept opens at 100 %
     const juce::Identifier windowSizeAttribute { "windowSize" };
+    // the streaming service the window tells of, by its name, and the way Match compares; a
+    // project saved before them opens with the first service and Before and After equally loud
+    const juce::Identifier streamingServiceAttribute { "streamingService" };
+    const juce::Identifier matchWayAttribute { "matchWay" };
+    constexpr const char* matchWayNames[] { "equallyLoud", "asStreamed" };
+
+    int serviceNamed (const juce::String& name)
+    {
+        for (int i = 0; i < numStreamingServices; ++i)
+            if (name == streamingServiceAt (i).name)
+                return i;
+        return 0;
+    }
 
     // A switch keeps the value a host gave it (0.333 means off, as 0 does) and a host checks
     // that it gets that value back; the saved value is 0 or 1, so the host's own goes beside
@@ -91,6 +104,8 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
         copy.setProperty (attribute.name, l.*attribute.field, nullptr);
     copy.setProperty (learnedInCopy, l.in, nullptr);
     copy.setProperty (windowSizeAttribute, windowSize(), nullptr);
+    copy.setProperty (streamingServiceAttribute, streamingServiceAt (streamingService()).name, nullptr);
+    copy.setProperty (matchWayAttribute, matchWayNames[(int) matchWay()], nullptr);
     keepSwitchValues (copy, *this);
 
     if (auto xml = copy.createXml())
@@ -131,6 +146,8 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     const int size = tree.getProperty (windowSizeAttribute, windowSize::standard);
     windowSizePercent.store (windowSize::isChoice (size) ? size : windowSize::standard);
+    setStreamingService (serviceNamed (tree.getProperty (streamingServiceAttribute).toString()));
+    setMatchWay (tree.getProperty (matchWayAttribute).toString() == matchWayNames[(int) MatchWay::asStreamed] ? MatchWay::asStreamed : MatchWay::equallyLoud);
 
     pendingLearned.write (loaded);
     restoreOnPrepare.store (true);

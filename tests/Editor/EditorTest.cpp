@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Editor/Editor.h"
+#include "Engine/StreamingServices.h"
 #include "support/MessageLoop.h"
 #include "support/MouseEvents.h"
 #include "support/Pictures.h"
@@ -45,6 +46,15 @@ struct EditorFixture : ::testing::Test
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (*xml, block);
         processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    /** Publishes the readouts of a master of that integrated loudness and true peak. */
+    static void publishMaster (DisplayFeed& feed, float integrated, float truePeak)
+    {
+        DisplayFeed::Readouts readouts;
+        readouts.outputIntegrated = integrated;
+        readouts.truePeakMax = truePeak;
+        feed.publish (readouts);
     }
 
     static juce::AudioBuffer<float> silence (int samples)
@@ -99,10 +109,7 @@ TEST_F (EditorTexts, StatusAndReadoutsFollowWhatIsPublished)
         loadLearned (c.learned, c.seconds);
         setPlain (pid::water, c.water);
         DisplayFeed feed;
-        DisplayFeed::Readouts readouts;
-        readouts.outputIntegrated = c.integrated;
-        readouts.truePeakMax = c.truePeak;
-        feed.publish (readouts);
+        publishMaster (feed, c.integrated, c.truePeak);
         Editor editor (processor, feed);
         EXPECT_EQ (editor.statusText, juce::String (juce::CharPointer_UTF8 (c.status))) << c.what;
         EXPECT_EQ (editor.integratedText, juce::String (juce::CharPointer_UTF8 (c.integratedText))) << c.what;
@@ -129,7 +136,8 @@ TEST_F (EditorTexts, WithMatchOnTheStatusSaysWhichSideIsTurnedDown)
         setPlain (pid::match, 1.0f); // after the load: a project opens with Match off
         DisplayFeed feed;
         DisplayFeed::Readouts readouts;
-        readouts.matchDb = c.matchDb;
+        readouts.matchBeforeDb = std::min (c.matchDb, 0.0f);
+        readouts.matchAfterDb = -std::max (c.matchDb, 0.0f);
         feed.publish (readouts);
         Editor editor (processor, feed);
         EXPECT_EQ (editor.statusText, c.status) << c.matchDb;
@@ -139,6 +147,84 @@ TEST_F (EditorTexts, WithMatchOnTheStatusSaysWhichSideIsTurnedDown)
     Editor editor (processor);
     EXPECT_TRUE (editor.statusText.startsWith ("Your track: -14.0 LUFS")) << "Match off: the usual message";
     EXPECT_FALSE (editor.matchSwitch.getToggleState());
+}
+
+TEST_F (EditorTexts, TheServiceFigureAndWhatTheStatusSaysOfIt)
+{
+    // a minute and a half of a -22 LUFS mix heard, the master's loudness and true peak as the
+    // readouts measure them
+    const struct
+    {
+        const char* what;
+        int service, seed;
+        float water, integrated, truePeak;
+        const char* figure;
+        const char* status; // null: the usual message
+    } cases[] = {
+        { "a Club master on Spotify", 0, 2, 100.0f, -9.0f, -1.2f, "-5.0 dB", "Spotify will play this 5.0 dB quieter: at Streaming it would keep its punch" },
+        { "on Deezer", 5, 2, 100.0f, -9.0f, -1.2f, "-6.0 dB", "Deezer will play this 6.0 dB quieter: at Streaming it would keep its punch" },
+        { "over-watered at Streaming", 0, 0, 130.0f, -12.5f, -1.0f, "-1.5 dB", "Spotify will play this 1.5 dB quieter: at 100 % Water it would keep its punch" },
+        { "at Streaming, on Apple Music", 1, 0, 100.0f, -14.0f, -1.0f, "-2.0 dB", "Apple Music will play this 2.0 dB quieter" },
+        { "a quiet master, raised by Spotify", 0, 0, 100.0f, -20.0f, -5.0f, "+4.0 dB", nullptr },
+        { "a master on Spotify's target, to a rounding", 0, 0, 100.0f, -13.8f, -1.2f, "-0.2 dB", nullptr },
+        { "left as it is by YouTube", 2, 0, 100.0f, -20.0f, -5.0f, "0.0 dB", nullptr },
+        { "the master's loudness not measured yet", 0, 2, 100.0f, -200.0f, -200.0f, "\xe2\x80\x94", nullptr },
+    };
+    loadLearned (-22.0, 90.0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setPlain (pid::seed, (float) c.seed);
+        setPlain (pid::water, c.water);
+        processor.setStreamingService (c.service);
+        DisplayFeed feed;
+        publishMaster (feed, c.integrated, c.truePeak);
+        Editor editor (processor, feed);
+        EXPECT_EQ (editor.serviceName, juce::String (streamingServiceAt (c.service).name).toUpperCase());
+        EXPECT_EQ (editor.streamingText, juce::String (juce::CharPointer_UTF8 (c.figure)));
+        if (c.status != nullptr)
+            EXPECT_EQ (editor.statusText, c.status);
+        else
+            EXPECT_TRUE (editor.statusText.startsWith ("Your track: -22.0 LUFS (heard 1:30). Aiming for")) << editor.statusText;
+    }
+}
+
+TEST_F (EditorTexts, AClickOnTheFigureTakesTheNextServiceAndTheTooltipNamesThemAll)
+{
+    DisplayFeed feed;
+    publishMaster (feed, -9.0f, -1.2f);
+    Editor editor (processor, feed);
+    for (int click = 1; click <= numStreamingServices; ++click)
+    {
+        editor.serviceFigure.onClick();
+        EXPECT_EQ (processor.streamingService(), click % numStreamingServices);
+        EXPECT_EQ (editor.serviceName, juce::String (streamingServiceAt (click % numStreamingServices).name).toUpperCase());
+    }
+    const auto tip = editor.serviceFigure.getTooltip();
+    for (const auto* line : { "Spotify -5.0 dB (-14.0 LUFS)", "Apple Music -7.0 dB (-16.0 LUFS)", "YouTube -5.0 dB", "Tidal -5.0 dB",
+                              "Amazon Music -5.0 dB", "Deezer -6.0 dB (-15.0 LUFS)", "checked " })
+        EXPECT_TRUE (tip.contains (line)) << line << " in " << tip;
+}
+
+TEST_F (EditorTexts, MatchAsStreamedSaysAtWhatLevelEachSideIsHeard)
+{
+    loadLearned (-22.0, 90.0);
+    setPlain (pid::match, 1.0f);
+    DisplayFeed feed;
+    DisplayFeed::Readouts readouts;
+    readouts.matchBeforeDb = 2.67f;
+    readouts.matchAfterDb = -5.0f;
+    feed.publish (readouts);
+    Editor editor (processor, feed);
+    EXPECT_EQ (editor.matchWayButton.getButtonText(), "EQUAL");
+    editor.matchWayButton.onClick();
+    EXPECT_EQ (processor.matchWay(), MatchWay::asStreamed);
+    EXPECT_TRUE (processor.currentParams().match);
+    EXPECT_EQ (editor.matchWayButton.getButtonText(), "AS STREAMED");
+    EXPECT_EQ (editor.statusText, "As streamed on Spotify: Before +2.7 dB, After -5.0 dB, as its listeners will hear them");
+    editor.matchWayButton.onClick();
+    EXPECT_EQ (processor.matchWay(), MatchWay::equallyLoud);
+    EXPECT_EQ (editor.statusText, "Match: After 7.7 dB down, so you hear the difference, not the loudness");
 }
 
 TEST_F (EditorTexts, ALoadedStateShowsBeforeAnyAudio)
@@ -175,7 +261,9 @@ TEST_F (EditorWindow, LayoutIsFixed)
         { editor.newTrackButton, { 962, 12, 124, 32 } },
         { editor.garden, { 14, 66, 1072, 470 } },
         { editor.listenSelector, { 30, 580, 210, 34 } },
-        { editor.matchSwitch, { 31, 624, 208, 26 } },
+        { editor.matchSwitch, { 31, 624, 128, 26 } },
+        { editor.matchWayButton, { 163, 624, 76, 26 } },
+        { editor.serviceFigure, { 962, 654, 84, 31 } },
         { editor.seedSelector, { 262, 580, 356, 40 } },
         { editor.waterKnob, { 640, 574, 104, 116 } },
         { editor.sunKnob, { 750, 574, 104, 116 } },
@@ -340,6 +428,31 @@ TEST_F (EditorWindow, PictureWithMatchOn)
     savePicture (image, "editor-match");
     // the switch is lit: its lamp takes the accent colour
     EXPECT_TRUE (looksLike (image, 31 + 13, 624 + 13, theme::colour::accent, 40)) << "the switch's lamp is lit";
+}
+
+TEST_F (EditorWindow, PicturesOfWhatTheStreamingServicesDo)
+{
+    // A quiet song mastered at Club and heard: the Loudness column tells what the chosen
+    // service does to the master, and the status line says it; then Match as streamed.
+    processor.prepareToPlay (48000.0, 512);
+    setPlain (pid::water, 100.0f);
+    setPlain (pid::seed, 2.0f);
+    play (sine (2, 65.0, 48000.0, 220.0, 0.05));
+    Editor editor (processor);
+    editor.refresh();
+    ASSERT_TRUE (editor.statusText.startsWith ("Spotify will play this ")) << editor.statusText;
+    ASSERT_TRUE (editor.streamingText.startsWith ("-")) << editor.streamingText;
+    auto image = snapshot (editor);
+    savePicture (image, "editor-streaming");
+    EXPECT_TRUE (looksLike (image, 4, 700, theme::colour::bg, 2));
+
+    setPlain (pid::match, 1.0f);
+    editor.matchWayButton.onClick();
+    play (sine (2, 2.0, 48000.0, 220.0, 0.05));
+    editor.refresh();
+    ASSERT_TRUE (editor.statusText.startsWith ("As streamed on Spotify: ")) << editor.statusText;
+    image = snapshot (editor);
+    savePicture (image, "editor-as-streamed");
 }
 
 TEST_F (EditorWindow, ChosenSizeSurvivesSaveLoadAndReopeningAndIsTheNextDefault)

@@ -33,9 +33,9 @@ TEST (Matching, TurnsOnlyTheLouderSideDownAndGlides)
         float* kept = match.crossfadeFor (true, false);
         ASSERT_NE (kept, nullptr);
         std::fill (kept, kept + step, crossfade);
-        match.beginStep (6.0, true, step);
+        match.beginStep ({ 0.0, -6.0 }, true, step);
         auto left = ones(), right = ones();
-        match.process (left.data(), right.data(), true, step, 0);
+        match.process (left.data(), right.data(), true, step, 0, 0.89f);
         EXPECT_FLOAT_EQ (left.back(), crossfade == 1.0f ? (float) std::pow (10.0, -6.0 / 20.0) : 1.0f) << "crossfade " << crossfade;
         EXPECT_EQ (left, right);
     }
@@ -45,9 +45,9 @@ TEST (Matching, TurnsOnlyTheLouderSideDownAndGlides)
     for (int s = 0; s < 500; ++s)
     {
         std::fill_n (match.crossfadeFor (true, false), step, 1.0f);
-        match.beginStep (0.0, false, step);
+        match.beginStep ({}, false, step);
         auto left = ones(), right = ones();
-        match.process (left.data(), right.data(), true, step, 0);
+        match.process (left.data(), right.data(), true, step, 0, 0.89f);
         for (const float g : left)
         {
             ASSERT_LE (g, 1.0f);

@@ -158,8 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             case 1:
             case 2:
             case 3:
-            case 10:
-                setParameter (p, controls[std::min (step, 4)], in.unit());
+                setParameter (p, controls[step], in.unit());
+                break;
+            case 10: // Match, its way and the service it plays as
+                setParameter (p, controls[4], in.unit());
+                p.setMatchWay (in.unit() < 0.5f ? MatchWay::equallyLoud : MatchWay::asStreamed);
+                p.setStreamingService (in.between (0, numStreamingServices - 1));
                 break;
             case 4:
                 p.forget();
@@ -182,8 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 // Before is the input itself only while Match turns nothing down
                 const auto params = p.currentParams();
                 const bool after = p.engine.currentMix() == 1.0f && params.listen && params.water > 0.0005f;
+                const auto matched = p.engine.matchLevelsDb();
                 const bool before = p.engine.currentMix() == 0.0f && ! (params.listen && params.water > 0.0005f) && ! params.match
-                                    && p.engine.matchOffsetDb() == 0.0;
+                                    && matched.beforeDb == 0.0 && matched.afterDb == 0.0;
                 {
                     const test::RealtimeGuard guard;
                     p.processBlock (block, midi);

@@ -278,6 +278,10 @@ TEST (Processor, ProcessBlockNeitherAllocatesNorLocks)
         transport.timeInSamples = call % 1500 == 1499 ? 0 : transport.timeInSamples + block.getNumSamples(); // a loop
         if (call == 1000)
             p.forget();
+        if (call == 2000) // Match as streamed from here on, the services taken in turn
+            p.setMatchWay (MatchWay::asStreamed);
+        if (call > 2000 && call % 100 == 0)
+            p.setStreamingService (call / 100);
         if (call % 500 == 250) // as a host sets a parameter on the audio thread
             p.state.getRawParameterValue (pid::listen)->store ((call / 500) % 2 == 0 ? 0.0f : 1.0f);
     }

@@ -128,6 +128,52 @@ TEST (SavedState, RoundTripRestoresParametersAndLearnedValues)
     EXPECT_DOUBLE_EQ (l.seconds, 123.4);
 }
 
+TEST (SavedState, TheStreamingServiceAndMatchsWayTravelWithTheProject)
+{
+    // each service by its name, and both ways of Match (Match itself opens off)
+    for (int service = 0; service < numStreamingServices; ++service)
+        for (const auto way : { MatchWay::equallyLoud, MatchWay::asStreamed })
+        {
+            Processor a;
+            a.setStreamingService (service);
+            a.setMatchWay (way);
+            setPlain (a, pid::match, 1.0f);
+            const auto block = saved (a);
+            Processor b;
+            b.setStreamingService ((service + 1) % numStreamingServices);
+            b.setStateInformation (block.getData(), (int) block.getSize());
+            EXPECT_EQ (b.streamingService(), service);
+            EXPECT_EQ (b.matchWay(), way);
+            EXPECT_FALSE (b.currentParams().match);
+        }
+
+    // a project from before the services, or with a name of none: the first, Spotify, and
+    // Before and After equally loud
+    const juce::File previous (PLENTH_STATE_DIR "/previous-version.state");
+    juce::MemoryBlock old;
+    ASSERT_TRUE (previous.loadFileAsData (old));
+    ASSERT_FALSE (old.toString().contains ("streamingService"));
+    Processor c;
+    c.setStreamingService (3);
+    c.setMatchWay (MatchWay::asStreamed);
+    c.setStateInformation (old.getData(), (int) old.getSize());
+    EXPECT_STREQ (streamingServiceAt (c.streamingService()).name, "Spotify");
+    EXPECT_EQ (c.matchWay(), MatchWay::equallyLoud);
+    EXPECT_FALSE (c.currentParams().match);
+
+    Processor d;
+    d.setStreamingService (4);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved (d).getData(), (int) saved (d).getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("streamingService", "Napster");
+    xml->setAttribute ("matchWay", "louder");
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+    d.setStateInformation (edited.getData(), (int) edited.getSize());
+    EXPECT_EQ (d.streamingService(), 0);
+    EXPECT_EQ (d.matchWay(), MatchWay::equallyLoud);
+}
+
 TEST (SavedState, ACenturyOfListeningThatPlaysOnSavesWhatLoadsBack)
 {
     // the time heard stops at the longest a project keeps, rather than saving more than a

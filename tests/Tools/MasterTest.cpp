@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Engine/Controls.h"
 #include "Engine/DelayLine.h"
+#include "Engine/StreamingServices.h"
 #include "master/AudioWriter.h"
 #include "master/Plot.h"
 #include "support/Ebur128Reference.h"
@@ -465,6 +466,56 @@ TEST (PlenthMaster, JsonReportSaysWhatTheTablesSay)
     const auto standardOutput = process.readAllProcessOutput();
     EXPECT_EQ (process.getExitCode(), 0u);
     EXPECT_EQ (juce::JSON::parse (standardOutput)["files"][0]["mastered"], juce::var (true)) << standardOutput;
+}
+
+TEST (PlenthMaster, SaysWhatEachStreamingServiceDoesToTheInputAndTheMaster)
+{
+    // the demo song at each seed, then measured alone: a line per service in each table, the
+    // same gains in the JSON, each the service's rule applied to the version's own loudness
+    // and true peak; mastered for the club, every service turns the master down to its target
+    Folder folder;
+    const auto song = folder / "demo-song.wav";
+    writeFloatWav (song, syntheticSong (rate, 30.0));
+    for (const auto* seed : { "streaming", "balanced", "club", "analyze" })
+    {
+        SCOPED_TRACE (seed);
+        const bool analyze = juce::String (seed) == "analyze";
+        const auto report = (folder / "report.json").getFullPathName();
+        const auto run = runMaster (analyze ? juce::StringArray { "--analyze", "--force", "--json", report, song.getFullPathName() }
+                                            : juce::StringArray { "--force", "--seed", seed, "--json", report, song.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto file = juce::JSON::parse (juce::File (report))["files"][0];
+        const auto& before = analyze ? file["measurements"] : file["before"];
+        const auto& after = file["after"];
+        const auto table = withoutProgress (run.output);
+        ASSERT_TRUE (table.contains (analyze ? "  as streamed\n" : "  as streamed        before    after\n")) << table;
+
+        for (const auto& service : streamingServices())
+        {
+            SCOPED_TRACE (service.name);
+            const auto gains = file["streaming"][service.name];
+            EXPECT_EQ ((double) gains["targetLufs"], service.targetLufs);
+            const double beforeDb = gains[analyze ? "gainDb" : "beforeDb"];
+            EXPECT_NEAR (beforeDb, streamingGainDb (service, before["integratedLufs"], before["truePeakDbtp"]), 1e-9);
+
+            auto line = juce::StringArray::fromTokens (table.fromFirstOccurrenceOf (juce::String ("\n  ") + service.name + " ", false, false)
+                                                           .upToFirstOccurrenceOf ("\n", false, false),
+                                                       false);
+            line.removeEmptyStrings();
+            ASSERT_EQ (line.size(), analyze ? 2 : 3) << table;
+            EXPECT_EQ (line[line.size() - 1], "dB");
+            EXPECT_NEAR (line[0].getDoubleValue(), beforeDb, 0.05001);
+            if (analyze)
+                continue;
+            const double afterDb = gains["afterDb"];
+            EXPECT_NEAR (afterDb, streamingGainDb (service, after["integratedLufs"], after["truePeakDbtp"]), 1e-9);
+            EXPECT_NEAR (line[1].getDoubleValue(), afterDb, 0.05001);
+            if (juce::String (seed) == "club")
+            {
+                EXPECT_NEAR ((double) after["integratedLufs"] + afterDb, service.targetLufs, 1e-9) << "turned down to the target";
+            }
+        }
+    }
 }
 
 TEST (PlenthMaster, JobsAtOnceWriteWhatOneAtATimeWrites)

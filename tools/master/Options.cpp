@@ -4,6 +4,7 @@
 
 #include "Engine/Controls.h"
 #include "Engine/Params.h"
+#include "Engine/StreamingServices.h"
 
 #include <CLI/CLI.hpp>
 
@@ -184,8 +185,13 @@ std::string usage()
            "Masters each audio file (WAV, AIFF, FLAC, Ogg, MP3; mono or stereo) the way the KOV Plenth\n"
            "plug-in does after listening to it once, into NAME.plenth-SEED.wav beside it, with its tags.\n"
            "A folder's audio files are mastered, those in the folders within it too.\n"
-           "\n"
-           "Options:\n"
+           "Each file's table ends with what each streaming service does to it, before and after:\n"
+           "the gain its loudness normalisation plays it at (down to the service's target, up only\n"
+           "as far as the service's rule allows). Services change their rules; these were checked\n"
+           "in "
+           + std::string (streamingServices().front().checked) + ".\n"
+                                                                 "\n"
+                                                                 "Options:\n"
            + row ("--seed " + eachSeed (seedOptionName, "|", "|"), { "loudness target: " + eachSeed (seedLoudness, ", ", " or ") + " LUFS (default " + seedOptionName (defaults.seed) + ")" })
            + row ("--water PERCENT", { number (water.low) + " " + water.lowEnd + ", " + number (controls::waterAtTheSeed) + " masters it to the seed,",
                                        "up to " + number (water.high) + " " + water.highEnd + " (default " + number (defaults.water * 100.0) + ")" })
@@ -221,7 +227,8 @@ std::string usage()
                                    "(sorted by path; with --album-per-folder, of their",
                                    "folders), to split one run across machines" })
            + row ("--analyze", { "measure each input and write nothing: loudness,",
-                                 "loudness range, maxima and peaks" })
+                                 "loudness range, maxima, peaks, and what each",
+                                 "streaming service does to it" })
            + row ("--strict", { "refuse a file with damaged samples (not a number,",
                                 "infinite or beyond +24 dBFS) rather than silence them,",
                                 "and one that ends before its header says" })

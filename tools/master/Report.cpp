@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "Report.h"
 #include "EarlierReport.h"
+#include "Engine/StreamingServices.h"
 #include "NewFile.h"
 #include "Platform.h"
 
@@ -63,6 +64,32 @@ namespace
 
     std::string gainRow (double gainDb) { return printed ("  %-16s %8s %8s  %s\n", "learned gain", "", formatted (gainDb, true).c_str(), "dB"); }
 
+    /** The gain a streaming service plays a version at, or none where its loudness is unmeasured. */
+    std::optional<double> streamedGainDb (const StreamingService& service, const Measurement& m)
+    {
+        if (! (m.integrated > lowestValidLoudness))
+            return std::nullopt;
+        return streamingGainDb (service, m.integrated, m.truePeak);
+    }
+
+    std::string gainText (std::optional<double> db)
+    {
+        if (! db)
+            return "n/a";
+        return std::abs (*db) < 0.05 ? "0.0" : formatted (*db, true);
+    }
+
+    /** What each service does to the versions: a line each, the gain it plays them at. */
+    std::string streamingRows (const Measurement& before, const Measurement* after)
+    {
+        std::string rows = after != nullptr ? printed ("  %-16s %8s %8s\n", "as streamed", "before", "after") : "  as streamed\n";
+        for (const auto& service : streamingServices())
+            rows += after != nullptr ? printed ("  %-16s %8s %8s  %s\n", service.name, gainText (streamedGainDb (service, before)).c_str(),
+                                                gainText (streamedGainDb (service, *after)).c_str(), "dB")
+                                     : printed ("  %-16s %8s  %s\n", service.name, gainText (streamedGainDb (service, before)).c_str(), "dB");
+        return rows;
+    }
+
     juce::String text (const std::string& s) { return juce::String::fromUTF8 (s.c_str()); }
 
     /** A loudness or level, or null where there is none. */
@@ -104,6 +131,31 @@ namespace
         return object;
     }
 
+    juce::var gainNumber (std::optional<double> db) { return db ? juce::var (*db) : juce::var(); }
+
+    /** Per service, its target and the gain it plays each version at: "beforeDb" and
+        "afterDb", or "gainDb" alone for an analysis. */
+    juce::var streaming (const Measurement& before, const Measurement* after)
+    {
+        auto* services = new juce::DynamicObject();
+        for (const auto& service : streamingServices())
+        {
+            auto* gains = new juce::DynamicObject();
+            gains->setProperty ("targetLufs", service.targetLufs);
+            gains->setProperty ("raisesUpToPeakDbtp", service.raisesUpToPeakDbtp ? juce::var (*service.raisesUpToPeakDbtp) : juce::var());
+            gains->setProperty ("checked", service.checked);
+            if (after != nullptr)
+            {
+                gains->setProperty ("beforeDb", gainNumber (streamedGainDb (service, before)));
+                gains->setProperty ("afterDb", gainNumber (streamedGainDb (service, *after)));
+            }
+            else
+                gains->setProperty ("gainDb", gainNumber (streamedGainDb (service, before)));
+            services->setProperty (service.name, gains);
+        }
+        return services;
+    }
+
     juce::var fileReport (const FileReport& file, bool analyze)
     {
         auto* object = new juce::DynamicObject();
@@ -113,7 +165,10 @@ namespace
             object->setProperty ("measured", file.mastered);
             object->setProperty ("error", file.error.empty() ? juce::var() : juce::var (text (file.error)));
             if (file.mastered)
+            {
                 object->setProperty ("measurements", measurements (file.before));
+                object->setProperty ("streaming", streaming (file.before, nullptr));
+            }
             return object;
         }
         object->setProperty ("output", file.mastered ? juce::var (text (file.output)) : juce::var());
@@ -130,6 +185,7 @@ namespace
             object->setProperty ("learnedGainDb", file.learnedGainDb);
             object->setProperty ("before", measurements (file.before));
             object->setProperty ("after", measurements (file.after));
+            object->setProperty ("streaming", streaming (file.before, &file.after));
         }
         return object;
     }
@@ -172,7 +228,8 @@ std::string tableFor (const FileReport& file, const Options& options)
         const auto& m = file.before;
         return std::string ("\n") + printable (file.input) + "\n" + analysisRow ("integrated", m.integrated, "LUFS") + analysisRow ("loudness range", m.loudnessRange, "LU")
                + analysisRow ("max momentary", m.maxMomentary, "LUFS") + analysisRow ("max short-term", m.maxShortTerm, "LUFS")
-               + analysisRow ("true peak", m.truePeak, "dBTP", channelPeaks (m)) + analysisRow ("sample peak", m.samplePeak, "dBFS");
+               + analysisRow ("true peak", m.truePeak, "dBTP", channelPeaks (m)) + analysisRow ("sample peak", m.samplePeak, "dBFS")
+               + streamingRows (m, nullptr);
     }
     // paths can be longer than a printed line's buffer
     return std::string ("\n") + printable (file.input) + " -> " + printable (file.output) + " (" + file.format + ")\n" + settingsLine (options) + header()
@@ -181,7 +238,8 @@ std::string tableFor (const FileReport& file, const Options& options)
            + row ("max momentary", file.before.maxMomentary, file.after.maxMomentary, "LUFS")
            + row ("max short-term", file.before.maxShortTerm, file.after.maxShortTerm, "LUFS")
            + row ("true peak", file.before.truePeak, file.after.truePeak, "dBTP")
-           + row ("sample peak", file.before.samplePeak, file.after.samplePeak, "dBFS") + gainRow (file.learnedGainDb);
+           + row ("sample peak", file.before.samplePeak, file.after.samplePeak, "dBFS") + gainRow (file.learnedGainDb)
+           + streamingRows (file.before, &file.after);
 }
 
 std::string tableFor (const AlbumReport& album, const Options& options)
