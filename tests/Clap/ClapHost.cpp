@@ -414,7 +414,8 @@ bool ClapHost::loadState (const std::vector<uint8_t>& bytes, size_t piece)
                             {
                                 auto& r = *static_cast<Reading*> (s->ctx);
                                 const size_t n = std::min ({ (size_t) size, r.piece, r.bytes.size() - r.at });
-                                std::memcpy (buffer, r.bytes.data() + r.at, n);
+                                if (n > 0)
+                                    std::memcpy (buffer, r.bytes.data() + r.at, n);
                                 r.at += n;
                                 return (int64_t) n;
                             } };
