@@ -43,7 +43,7 @@ namespace
         const char* caption;
         int x, y, width;
     };
-    constexpr std::array<Readout, 3> readouts { { { "SHORT-TERM  IN > OUT", 874, 32, 170 }, { "INTEGRATED OUT", 874, 70, 170 }, { "TRUE PEAK", 874, 108, 84 } } };
+    constexpr std::array<Readout, 3> readoutRows { { { "SHORT-TERM  IN > OUT", 874, 32, 170 }, { "INTEGRATED OUT", 874, 70, 170 }, { "TRUE PEAK", 874, 108, 84 } } };
     /** The streaming service's figure, beside the true peak: its name is the caption. */
     constexpr Readout serviceReadout { "", 962, 108, 84 };
 
@@ -182,7 +182,7 @@ void Editor::paintPlate (juce::Graphics& g)
     g.drawFittedText (seedDescription(), seedDescriptionArea(), juce::Justification::topLeft, 2);
     g.setFont (theme::caption (9.5f));
     g.setColour (theme::colour::textFaint);
-    for (const auto& r : readouts)
+    for (const auto& r : readoutRows)
         g.drawText (r.caption, r.x, d + r.y, r.width, 12, juce::Justification::centredLeft, false);
 }
 
@@ -206,8 +206,8 @@ void Editor::paintSurface (juce::Graphics& g)
     const juce::String* values[] = { &shortTermText, &integratedText, &truePeakText };
     g.setFont (theme::display (13.5f, false));
     g.setColour (theme::colour::text);
-    for (size_t i = 0; i < readouts.size(); ++i)
-        g.drawText (*values[i], readouts[i].x, d + readouts[i].y + 13, readouts[i].width, 18, juce::Justification::centredLeft, true);
+    for (size_t i = 0; i < readoutRows.size(); ++i)
+        g.drawText (*values[i], readoutRows[i].x, d + readoutRows[i].y + 13, readoutRows[i].width, 18, juce::Justification::centredLeft, true);
     g.drawText (streamingText, s.x, d + s.y + 13, s.width, 18, juce::Justification::centredLeft, true);
 }
 

@@ -66,6 +66,8 @@ TEST (PlenthMaster, RefusesBadInputWithOneLineAndLeavesNothingBehind)
         { { "-j", "257", path ("song.wav") }, "", "-j must be a whole number from 1 to 256, not '257'", 2 },
         { { path ("song.wav"), "-j" }, "", "option -j needs a value", 2 },
         { { path ("song.wav"), "--json" }, "", "option --json needs a value", 2 },
+        { { "-o", "--force", path ("song.wav") }, "", "-o needs a folder name", 2 },
+        { { "-o", "-o=out", path ("song.wav") }, "", "-o needs a folder name", 2 },
         { { "--album=yes", path ("song.wav") }, "", "option --album takes no value", 2 },
         { {}, "", "no input files", 2 },
         { { "--ceiling", "-7", path ("song.wav") }, "", "--ceiling must be a level from -6 to -0.1 dBTP, not '-7'", 2 },

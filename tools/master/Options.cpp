@@ -330,29 +330,54 @@ namespace
     };
 
     /** The arguments as CLI11 takes them: "-o=DIR" as "-o DIR". An empty value written with
-        "=" (a script's unset variable) is an error, never the next argument. */
+        "=" (a script's unset variable) is an error, never the next argument; so is one of our
+        options where a value is due ("-o --force"), which CLI11 would take as the value. */
     std::optional<std::vector<std::string>> spelledOut (const std::vector<std::string>& arguments, const CLI::App& app, std::string& error)
     {
+        const auto needsAValue = [&] (const std::string& name)
+        {
+            const auto* value = std::find_if (std::begin (valueOptions), std::end (valueOptions), [&] (const auto& v)
+                                              { return name == v.name; });
+            error = name + " needs " + (value != std::end (valueOptions) ? value->needs : "a value");
+            return std::nullopt;
+        };
+        const auto optionNamed = [&] (const std::string& argument) -> const CLI::Option*
+        {
+            if (argument.size() < 2 || argument[0] != '-')
+                return nullptr;
+            return app.get_option_no_throw (argument.substr (0, argument.find ('=')));
+        };
+
         std::vector<std::string> spelled;
         bool afterMark = false;
+        std::string waitingFor; // an option given without "=", whose value is the next argument
         for (const auto& argument : arguments)
         {
             afterMark = afterMark || argument == "--";
+            if (! waitingFor.empty())
+            {
+                if (! afterMark && optionNamed (argument) != nullptr)
+                    return needsAValue (waitingFor);
+                spelled.push_back (argument);
+                waitingFor.clear();
+                continue;
+            }
             const auto equals = argument.find ('=');
             const auto name = argument.substr (0, equals);
-            const auto* option = afterMark || equals == std::string::npos || argument[0] != '-' ? nullptr : app.get_option_no_throw (name);
+            const auto* option = afterMark ? nullptr : optionNamed (argument);
             if (option == nullptr || option->get_expected_max() == 0)
             {
                 spelled.push_back (argument);
                 continue;
             }
-            if (equals + 1 == argument.size())
+            if (equals == std::string::npos)
             {
-                const auto* value = std::find_if (std::begin (valueOptions), std::end (valueOptions), [&] (const auto& v)
-                                                  { return name == v.name; });
-                error = name + " needs " + (value != std::end (valueOptions) ? value->needs : "a value");
-                return std::nullopt;
+                spelled.push_back (argument);
+                waitingFor = name;
+                continue;
             }
+            if (equals + 1 == argument.size())
+                return needsAValue (name);
             spelled.push_back (name);
             spelled.push_back (argument.substr (equals + 1));
         }
