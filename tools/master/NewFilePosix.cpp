@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "NewFile.h"
 #include "PosixFiles.h"
+#include "UnfinishedFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,20 +25,18 @@ namespace plenth::master
 namespace
 {
     /** The hidden files being made, for the signal handlers to remove: a folder's descriptor
-        and a name in it each. A slot is free (0), being filled (1) or in use (2). */
+        and a name in it each. */
     struct Unfinished
     {
-        std::atomic<int> state { 0 };
         int folder = -1;
-        char name[NAME_MAX + 1] {};
+        char name[NAME_MAX + 1];
     };
-    Unfinished unfinished[512];
+    UnfinishedFiles<Unfinished, 512> unfinished;
 
     extern "C" void removeUnfinished (int signal)
     {
-        for (auto& file : unfinished)
-            if (file.state.load() == 2)
-                ::unlinkat (file.folder, file.name, 0);
+        unfinished.removeAll ([] (const Unfinished& file)
+                              { ::unlinkat (file.folder, file.name, 0); });
         // then stop as the signal would have stopped the program
         std::signal (signal, SIG_DFL);
         std::raise (signal);
@@ -73,26 +72,13 @@ namespace
         catchStops();
         if (name.size() > NAME_MAX)
             return -1;
-        for (int i = 0; i < (int) std::size (unfinished); ++i)
-        {
-            int expected = 0;
-            if (unfinished[i].state.compare_exchange_strong (expected, 1))
-            {
-                unfinished[i].folder = folder;
-                std::memcpy (unfinished[i].name, name.c_str(), name.size() + 1);
-                unfinished[i].state.store (2);
-                return i;
-            }
-        }
-        return -1;
+        return unfinished.remember ([&] (Unfinished& file)
+                                    {
+                                        file.folder = folder;
+                                        std::memcpy (file.name, name.c_str(), name.size() + 1); });
     }
 
-    void forget (int& slot)
-    {
-        if (slot >= 0)
-            unfinished[slot].state.store (0);
-        slot = -1;
-    }
+    void forget (int& slot) { unfinished.forget (slot); }
 
     /** A hidden name beside name that no other run chooses: ending as name does, for what
         reads a file's kind from its name. */

@@ -1,6 +1,7 @@
 // KOV Plenth - one-knob mastering
 // Copyright (C) 2026 Kovarin. SPDX-License-Identifier: GPL-3.0-or-later
 #include "NewFile.h"
+#include "UnfinishedFiles.h"
 #include "WindowsFiles.h"
 
 #include <fcntl.h>
@@ -15,22 +16,19 @@ namespace plenth::master
 {
 namespace
 {
-    /** The hidden files being made, for the console's handler to remove: a slot is free (0),
-        being filled (1) or in use (2). */
+    /** The hidden files being made, for the console's handler to remove: a name each. */
     struct Unfinished
     {
-        std::atomic<int> state { 0 };
-        wchar_t name[4096] {};
+        wchar_t name[4096];
     };
-    Unfinished unfinished[128];
+    UnfinishedFiles<Unfinished, 128> unfinished;
 
     /** Ctrl-C, Ctrl-Break and the console's closing: the hidden files go, then the program
         stops as it would have. Their handles let them be deleted while open. */
     BOOL WINAPI removeUnfinished (DWORD)
     {
-        for (auto& file : unfinished)
-            if (file.state.load() == 2)
-                DeleteFileW (file.name);
+        unfinished.removeAll ([] (const Unfinished& file)
+                              { DeleteFileW (file.name); });
         return FALSE;
     }
 
@@ -40,27 +38,13 @@ namespace
         std::call_once (once, []
                         { SetConsoleCtrlHandler (removeUnfinished, TRUE); });
         const auto& wide = name.native();
-        if (wide.size() >= std::size (unfinished[0].name))
+        if (wide.size() >= std::size (Unfinished {}.name))
             return -1;
-        for (int i = 0; i < (int) std::size (unfinished); ++i)
-        {
-            int expected = 0;
-            if (unfinished[i].state.compare_exchange_strong (expected, 1))
-            {
-                std::wmemcpy (unfinished[i].name, wide.c_str(), wide.size() + 1);
-                unfinished[i].state.store (2);
-                return i;
-            }
-        }
-        return -1;
+        return unfinished.remember ([&] (Unfinished& file)
+                                    { std::wmemcpy (file.name, wide.c_str(), wide.size() + 1); });
     }
 
-    void forget (int& slot)
-    {
-        if (slot >= 0)
-            unfinished[slot].state.store (0);
-        slot = -1;
-    }
+    void forget (int& slot) { unfinished.forget (slot); }
 
     std::filesystem::path hiddenBeside (const std::filesystem::path& target)
     {
