@@ -23,6 +23,8 @@ clean_root() {
 }
 
 in_root() {
-    chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+    # The root is bound onto itself in a mount namespace of the command's own, so that in it "/"
+    # is a mount point as on a real machine (unshare --mount needs one to make mounts private).
+    unshare --mount --propagation private bash -c 'mount --rbind "$0" "$0" && exec chroot "$0" "$@"' "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
         DEBIAN_FRONTEND=noninteractive bash -c "$1"
 }
